@@ -282,6 +282,10 @@ TEST_F(WaypointRecord, ValuesTheFileCannotHoldAreRefused) {
       {"negative proximity", [&](int32_t* s) { w->SetProximityDistance(-1.0f, s); }},
       {"label 9", [&](int32_t* s) { w->SetLabelPosition(9, s); }},
       {"label -1", [&](int32_t* s) { w->SetLabelPosition(-1, s); }},
+      {"value2 -3", [&](int32_t* s) { w->SetValue2(-3.0f, s); }},
+      {"value2 -0.5", [&](int32_t* s) { w->SetValue2(-0.5f, s); }},
+      {"nan value2", [&](int32_t* s) { w->SetValue2(std::nanf(""), s); }},
+      {"infinite value2", [&](int32_t* s) { w->SetValue2(INFINITY, s); }},
   };
   for (const auto& [what, set] : setters) {
     set(&status);
@@ -291,7 +295,10 @@ TEST_F(WaypointRecord, ValuesTheFileCannotHoldAreRefused) {
   EXPECT_EQ(w->GetLabelPosition(), 5);
   w->SetLabelPosition(8, &status);
   EXPECT_EQ(status, 0);
-  w->SetValue2(-3.0f, &status);  // kept; simply not written
+  EXPECT_EQ(w->GetValue2(), -1.0f);
+  w->SetValue2(0.0f, &status);
+  EXPECT_EQ(status, 0);
+  w->SetValue2(-1.0f, &status);  // "not set" again
   EXPECT_EQ(status, 0);
 }
 
