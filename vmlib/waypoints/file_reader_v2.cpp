@@ -67,19 +67,27 @@ public:
     if (!in_.Check(waypointCount >= 0 && waypointCount <= kMaxFileWaypoints)) return;
 
     ItemProgress steps(progress, int64_t{typeCount} + waypointCount + groupCount + routeCount);
-    if (!ReadTypes(typeCount, steps) || !ReadWaypoints(waypointCount, steps) ||
-        !ReadGroups(groupCount, steps) || !ReadRoutes(routeCount, steps))
+    if (!ReadSection(db_.types, typeCount, kTypeFixedSize, kDuplicateType, steps, &Reader::ReadType) ||
+        !ReadSection(db_.waypoints, waypointCount, kWaypointFixedSize, kDuplicateWaypoint, steps,
+                     &Reader::ReadWaypoint) ||
+        (groupCount > db_.groupLimit && !in_.Fail(kStatusTooManyGroups)) ||
+        !ReadSection(db_.groups, groupCount, kGroupFixedSize, kDuplicateGroup, steps, &Reader::ReadGroup) ||
+        !ReadSection(db_.routes, routeCount, kRouteFixedSize, kDuplicateRoute, steps, &Reader::ReadRoute))
       return;
     steps.Done();
   }
 
 private:
-  bool ReadTypes(int32_t count, ItemProgress& steps) {
-    if (!in_.Fits(count, kTypeFixedSize + 1)) return false;
-    SectionBracket<TypeImpl> section(db_.types, count);
+  // count records of one kind (each its fixed part and at least a name
+  // length byte) appended inside one bracket of collection.
+  template <class T>
+  bool ReadSection(CPointerList& collection, int32_t count, int32_t fixedSize, const char* duplicateText,
+                   ItemProgress& steps, bool (Reader::*readOne)(SectionBracket<T>&)) {
+    if (!in_.Fits(count, fixedSize + 1)) return false;
+    SectionBracket<T> section(collection, count);
     for (int32_t i = 0; i < count; ++i, steps.Step())
-      if (!ReadType(section)) return false;
-    section.End(kDuplicateType);
+      if (!(this->*readOne)(section)) return false;
+    section.End(duplicateText);
     return true;
   }
 
@@ -111,15 +119,6 @@ private:
     AssignText(type->name, name);
     type->created = created;
     type->modified = modified;
-    return true;
-  }
-
-  bool ReadWaypoints(int32_t count, ItemProgress& steps) {
-    if (!in_.Fits(count, kWaypointFixedSize + 1)) return false;
-    SectionBracket<WaypointImpl> section(db_.waypoints, count);
-    for (int32_t i = 0; i < count; ++i, steps.Step())
-      if (!ReadWaypoint(section)) return false;
-    section.End(kDuplicateWaypoint);
     return true;
   }
 
@@ -182,16 +181,6 @@ private:
     return true;
   }
 
-  bool ReadGroups(int32_t count, ItemProgress& steps) {
-    if (count > db_.groupLimit) return in_.Fail(kStatusTooManyGroups);
-    if (!in_.Fits(count, kGroupFixedSize + 1)) return false;
-    SectionBracket<GroupImpl> section(db_.groups, count);
-    for (int32_t i = 0; i < count; ++i, steps.Step())
-      if (!ReadGroup(section)) return false;
-    section.End(kDuplicateGroup);
-    return true;
-  }
-
   bool ReadGroup(SectionBracket<GroupImpl>& section) {
     const GUID guid = in_.Guid();
     const uint32_t created = in_.U32();
@@ -216,15 +205,6 @@ private:
     // EndLoading merges the members resolved into this bracket.
     group->members.BeginUpdate();
     for (const GUID& member : members) pending_.push_back(MakeMemberReference(guid, member));
-    return true;
-  }
-
-  bool ReadRoutes(int32_t count, ItemProgress& steps) {
-    if (!in_.Fits(count, kRouteFixedSize + 1)) return false;
-    SectionBracket<RouteImpl> section(db_.routes, count);
-    for (int32_t i = 0; i < count; ++i, steps.Step())
-      if (!ReadRoute(section)) return false;
-    section.End(kDuplicateRoute);
     return true;
   }
 

@@ -27,40 +27,28 @@ bool RecordInput::Fits(int64_t count, int64_t minBytes) {
   return Check(count >= 0 && count <= Remaining() / std::max<int64_t>(minBytes, 1));
 }
 
-uint8_t RecordInput::U8() {
-  uint8_t v = 0;
-  if (ok() && !StreamReadUInt8(stream_, &v, status_)) v = 0;
+namespace {
+
+// One typed read unless a failure is held; zero after a failure.
+template <class T>
+T ReadValue(bool ok, CStream* stream, bool (*read)(CStream*, T*, ErrorStatus), ErrorStatus status) {
+  T v{};
+  if (ok && !read(stream, &v, status)) v = T{};
   return v;
 }
 
-uint16_t RecordInput::U16() {
-  uint16_t v = 0;
-  if (ok() && !StreamReadUInt16(stream_, &v, status_)) v = 0;
-  return v;
-}
+}  // namespace
 
-int32_t RecordInput::I32() {
-  int32_t v = 0;
-  if (ok() && !StreamReadInt32(stream_, &v, status_)) v = 0;
-  return v;
-}
-
-uint32_t RecordInput::U32() {
-  uint32_t v = 0;
-  if (ok() && !StreamReadUInt32(stream_, &v, status_)) v = 0;
-  return v;
-}
+uint8_t RecordInput::U8() { return ReadValue(ok(), stream_, StreamReadUInt8, status_); }
+uint16_t RecordInput::U16() { return ReadValue(ok(), stream_, StreamReadUInt16, status_); }
+int32_t RecordInput::I32() { return ReadValue(ok(), stream_, StreamReadInt32, status_); }
+uint32_t RecordInput::U32() { return ReadValue(ok(), stream_, StreamReadUInt32, status_); }
+double RecordInput::F64() { return ReadValue(ok(), stream_, StreamReadDouble, status_); }
 
 float RecordInput::F32() {
   const uint32_t bits = U32();
   float v;
   std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
-
-double RecordInput::F64() {
-  double v = 0.0;
-  if (ok() && !StreamReadDouble(stream_, &v, status_)) v = 0.0;
   return v;
 }
 
