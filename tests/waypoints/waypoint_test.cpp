@@ -103,6 +103,15 @@ TEST_F(WaypointRecord, LongitudeIsNormalisedIntoMinusPiToPi) {
   }
   const WptPos3 created{0, 3 * pi / 2, 0};
   EXPECT_NEAR(db->CreateWaypoint(&created, nullptr)->GetLongitude(), -pi / 2, 1e-12);
+  // Far out the result is still in range, so that it stays put when set again.
+  for (const double far : {-7.9594118158071525e+242, 1e300, 4.5e15, -1e17}) {
+    int32_t status = -1;
+    w->SetLongitude(far, &status);
+    const double once = w->GetLongitude();
+    EXPECT_TRUE(once >= -pi && once < pi) << far << " gave " << once;
+    w->SetLongitude(once, &status);
+    EXPECT_EQ(w->GetLongitude(), once) << far;
+  }
 }
 
 TEST_F(WaypointRecord, EveryChangeMarksTheDatabaseAndEqualValuesDoNot) {

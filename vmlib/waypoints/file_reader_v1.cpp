@@ -106,8 +106,10 @@ private:
       in_.Skip(1 + 4 + 8);
       const int32_t width = in_.I32();
       const int32_t height = in_.I32();
-      if (!in_.Check(width >= 0 && height >= 0)) return false;
-      in_.Skip(int64_t{width} * height * 4);
+      // Two int32 sides: their product fits 64 bits, four times it may not.
+      const int64_t pixels = int64_t{width} * height;
+      if (!in_.Check(width >= 0 && height >= 0 && pixels <= in_.Remaining() / 4)) return false;
+      in_.Skip(pixels * 4);
     }
     return in_.ok();
   }

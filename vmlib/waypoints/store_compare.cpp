@@ -18,8 +18,13 @@ bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)
 bool SamePosition(const WptPos3* a, const WptPos3* b) {
   return Same(a->latitude, b->latitude) && Same(a->longitude, b->longitude) && Same(a->height, b->height);
 }
+// No bitmap and a bitmap without pixels are the same picture: a file keeps
+// only the sides.
 bool SameBitmap(const CBmp32* a, const CBmp32* b) {
-  if (a == nullptr || b == nullptr) return a == b;
+  const auto empty = [](const CBmp32* x) {
+    return x == nullptr || x->GetWidth() == 0 || x->GetHeight() == 0;
+  };
+  if (empty(a) || empty(b)) return empty(a) && empty(b);
   return a->IsEqual(b);
 }
 
@@ -30,14 +35,21 @@ bool SameObject(const CWaypointObject* a, const CWaypointObject* b) {
   return a->GetCreated() == b->GetCreated() && a->GetModified() == b->GetModified();
 }
 
+// Colours as the file keeps them: black of any alpha is opaque black.
+bool SameColour(uint32_t a, uint32_t b) {
+  const auto filed = [](uint32_t c) { return (c & 0x00FFFFFFu) != 0 ? c : 0xFF000000u; };
+  return filed(a) == filed(b);
+}
+
 bool SameType(const CWaypointType* a, const CWaypointType* b) {
   return SameObject(a, b) && a->GetTypeFlag() == b->GetTypeFlag() &&
          a->GetNameFontSize() == b->GetNameFontSize() && a->GetNameFontStyle() == b->GetNameFontStyle() &&
          a->GetSubnameFontSize() == b->GetSubnameFontSize() &&
-         a->GetSubnameFontStyle() == b->GetSubnameFontStyle() && a->GetNameColour() == b->GetNameColour() &&
-         a->GetSubnameColour() == b->GetSubnameColour() && Same(a->GetHotspotX(), b->GetHotspotX()) &&
-         Same(a->GetHotspotY(), b->GetHotspotY()) && SameBitmap(a->GetIcon(), b->GetIcon()) &&
-         SameBitmap(a->GetOverlay(), b->GetOverlay());
+         a->GetSubnameFontStyle() == b->GetSubnameFontStyle() &&
+         SameColour(a->GetNameColour(), b->GetNameColour()) &&
+         SameColour(a->GetSubnameColour(), b->GetSubnameColour()) &&
+         Same(a->GetHotspotX(), b->GetHotspotX()) && Same(a->GetHotspotY(), b->GetHotspotY()) &&
+         SameBitmap(a->GetIcon(), b->GetIcon()) && SameBitmap(a->GetOverlay(), b->GetOverlay());
 }
 
 bool SameGroup(const CWaypointGroup* a, const CWaypointGroup* b) {

@@ -12,7 +12,8 @@ namespace vm {
 // for the built-in default type and ungrouped group, which no file holds),
 // group members by GUID, a waypoint's type by GUID, links with LinkA and
 // LinkB by index, and route points with their distances and the GUID of the
-// waypoint attached. Not-a-number equals itself.
+// waypoint attached. Not-a-number equals itself; colours compare as the file
+// keeps them (black of any alpha is opaque black).
 bool SameStoreContents(const CWaypointManager* a, const CWaypointManager* b);
 
 }  // namespace vm
