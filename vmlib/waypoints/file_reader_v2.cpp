@@ -48,6 +48,18 @@ BitmapPtr ReadPixels(RecordInput& in, int32_t width, int32_t height) {
   return bitmap;
 }
 
+// The 24 bytes every record starts with.
+struct Identity {
+  GUID guid;
+  uint32_t created;
+  uint32_t modified;
+
+  void ApplyTimes(ObjectFields& object) const {
+    object.created = created;
+    object.modified = modified;
+  }
+};
+
 class Reader {
 public:
   Reader(DatabaseImpl& db, CStream* stream, PendingReferences& pending, ErrorStatus status)
@@ -92,9 +104,7 @@ private:
   }
 
   bool ReadType(SectionBracket<TypeImpl>& section) {
-    const GUID guid = in_.Guid();
-    const uint32_t created = in_.U32();
-    const uint32_t modified = in_.U32();
+    const Identity id = ReadIdentity();
     const float hotspotX = in_.F32();
     const float hotspotY = in_.F32();
     const uint8_t iconWidth = in_.U8(), iconHeight = in_.U8();
@@ -112,14 +122,21 @@ private:
     const uint32_t subnameColour = (flagsA & kTypeSubnameColourPresent) ? in_.U32() : kAbsentColour;
     if (!in_.ok()) return false;
 
-    auto* type = new TypeImpl(&manager_, &db_, guid);
+    auto* type = new TypeImpl(&manager_, &db_, id.guid);
     section.Append(type);
     type->Build(icon.get(), overlay.get(), flagsB & 1, hotspotX, hotspotY, nameSize, flagsA & 7, nameColour,
                 subnameSize, (flagsA >> 3) & 7, subnameColour);
     AssignText(type->name, name);
-    type->created = created;
-    type->modified = modified;
+    id.ApplyTimes(*type);
     return true;
+  }
+
+  Identity ReadIdentity() {
+    Identity id{};
+    id.guid = in_.Guid();
+    id.created = in_.U32();
+    id.modified = in_.U32();
+    return id;
   }
 
   // A value that must not be negative (not-a-number passes: it is kept as
@@ -130,9 +147,7 @@ private:
   }
 
   bool ReadWaypoint(SectionBracket<WaypointImpl>& section) {
-    const GUID guid = in_.Guid();
-    const uint32_t created = in_.U32();
-    const uint32_t modified = in_.U32();
+    const Identity id = ReadIdentity();
     WptPos3 position{in_.F64(), in_.F64(), 0.0};
     const uint8_t a = in_.U8();
     const uint8_t b = in_.U8();
@@ -162,7 +177,7 @@ private:
     in_.Check(linkA < static_cast<int32_t>(links.size()) && linkB < static_cast<int32_t>(links.size()));
     if (!in_.ok()) return false;
 
-    auto* waypoint = new WaypointImpl(&manager_, &db_, guid, position, nullptr);
+    auto* waypoint = new WaypointImpl(&manager_, &db_, id.guid, position, nullptr);
     section.Append(waypoint);
     AssignText(waypoint->name, name);
     if (!subname.empty()) waypoint->subname = StrNew(subname);
@@ -175,16 +190,13 @@ private:
     for (const auto& [text1, text2] : links) waypoint->AppendLoadedLink(text1, text2);
     if (linkA >= 0) waypoint->linkA = waypoint->GetLink(linkA);
     if (linkB >= 0) waypoint->linkB = waypoint->GetLink(linkB);
-    waypoint->created = created;
-    waypoint->modified = modified;
-    if (a & kWptType) pending_.push_back(MakeTypeReference(guid, typeGuid));
+    id.ApplyTimes(*waypoint);
+    if (a & kWptType) pending_.push_back(MakeTypeReference(id.guid, typeGuid));
     return true;
   }
 
   bool ReadGroup(SectionBracket<GroupImpl>& section) {
-    const GUID guid = in_.Guid();
-    const uint32_t created = in_.U32();
-    const uint32_t modified = in_.U32();
+    const Identity id = ReadIdentity();
     const int32_t memberCount = in_.I32();
     if (!in_.Check(memberCount >= 0 && memberCount <= kMaxFileWaypoints)) return false;
     const std::string name = in_.Text8();
@@ -197,30 +209,26 @@ private:
     std::sort(members.begin(), members.end(), before);
     members.erase(std::unique(members.begin(), members.end(), same), members.end());
 
-    auto* group = new GroupImpl(&manager_, &db_, guid);
+    auto* group = new GroupImpl(&manager_, &db_, id.guid);
     section.Append(group);
     AssignText(group->name, name);
-    group->created = created;
-    group->modified = modified;
+    id.ApplyTimes(*group);
     // EndLoading merges the members resolved into this bracket.
     group->members.BeginUpdate();
-    for (const GUID& member : members) pending_.push_back(MakeMemberReference(guid, member));
+    for (const GUID& member : members) pending_.push_back(MakeMemberReference(id.guid, member));
     return true;
   }
 
   bool ReadRoute(SectionBracket<RouteImpl>& section) {
-    const GUID guid = in_.Guid();
-    const uint32_t created = in_.U32();
-    const uint32_t modified = in_.U32();
+    const Identity id = ReadIdentity();
     const uint16_t pointCount = in_.U16();
     const std::string name = in_.Text8();
     if (!in_.Fits(pointCount, kRoutePointFixedSize + 1)) return false;
 
-    auto* route = new RouteImpl(&manager_, &db_, guid);
+    auto* route = new RouteImpl(&manager_, &db_, id.guid);
     section.Append(route);
     AssignText(route->name, name);
-    route->created = created;
-    route->modified = modified;
+    id.ApplyTimes(*route);
     route->points.SetCapacity(pointCount);
     for (int32_t i = 0; i < pointCount; ++i) {
       WptPos3 at{in_.F64(), in_.F64(), 0.0};
@@ -231,7 +239,7 @@ private:
       const GUID waypoint = (flags & kPointWaypoint) ? in_.Guid() : GUID{};
       if (!in_.ok()) return false;
       RoutePointImpl* point = route->AppendLoadedPoint(at, radius, ownName);
-      if (flags & kPointWaypoint) pending_.push_back(MakePointReference(guid, i, point, waypoint));
+      if (flags & kPointWaypoint) pending_.push_back(MakePointReference(id.guid, i, point, waypoint));
     }
     route->RemeasureAll();
     return true;
