@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "source_stream.h"
 #include "vmlib/bmp.h"
 #include "vmlib/tracks.h"
+#include "vmlib/waypoints.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -336,6 +338,81 @@ void Texts() {
   for (size_t i = 0; i < texts.size(); ++i)
     Put("strlist_text", "text" + std::to_string(i), Buffer(texts[i].begin(), texts[i].end()));
 }
+// Waypoint databases: the store's own writer for the current format (a
+// database saved by itself and an export), bytes for the old one.
+void WaypointDatabases(const fs::path& scratch) {
+  CBmp32* icon = Bmp32Create(2, 2, false);
+  CBmp32* overlay = Bmp32Create(1, 1, false);
+  for (int32_t y = 0; y < 2; ++y) icon->GetRow(y)[0] = 0xFF102030u, icon->GetRow(y)[1] = 0x80405060u;
+  overlay->GetRow(0)[0] = 0xFFFFFFFFu;
+  const vmfuzz::OwnedStr face("Tahoma");
+  CWaypointManager* manager = WaypointManagerCreate(icon, overlay, 0, 1.0f, 1.0f, face.get(), 10, 0,
+                                                    0xFF000000u, 8, 0, 0xFF000000u, 5);
+  int32_t err = 0;
+  const auto text = [](const std::string& t) { return vmfuzz::OwnedStr(t); };
+  const auto save = [&](CWaypointDatabase* db, const std::string& name) {
+    const vmfuzz::OwnedStr path((scratch / name).string());
+    db->SaveAs(path.get(), &err);
+    if (err != 0) std::fprintf(stderr, "saving %s failed: %d\n", name.c_str(), err);
+    Put("waypoint_database", name, tracktest::ReadFile((scratch / name).string()));
+  };
+  save(manager->CreateDatabase(text("").get(), 0x01000000, false), "empty.wpt");
+
+  CWaypointDatabase* db = manager->CreateDatabase(text("Charts").get(), 0x01020304, true);
+  CWaypointType* type = db->CreateType(icon, overlay, 1, 0.5f, 1.0f, 9, 5, 0xFF00FF00u, 7, 2, 0x00000001u);
+  const WptPos3 a{0.9, 0.1, 12.5}, b{0.91, 0.11, 0.0}, c{0.92, 0.12, -3.0};
+  CWaypoint* full = db->CreateWaypoint(&a, type);
+  full->SetSubname(text("sub").get(), &err);
+  full->SetComment(text("comment").get(), &err);
+  full->SetLabelPosition(2, &err);
+  full->SetValue1(1.5f, &err);
+  full->SetValue2(0.0f, &err);
+  full->SetProximityDistance(100.0f, &err);
+  full->SetValue3(-4, &err);
+  full->SetLinkA(full->AddLink(text("http://a").get(), text("A").get(), &err), &err);
+  full->SetLinkB(full->AddLink(text("").get(), text("B").get(), &err), &err);
+  CWaypoint* plain = db->CreateWaypoint(&b, nullptr);
+  CWaypointGroup* group = db->CreateGroup();
+  group->AddWaypoint(full, &err);
+  group->AddWaypoint(plain, &err);
+  CWaypointRoute* route = db->CreateRoute();
+  route->AppendWaypoint(full, 50.0f, &err);
+  route->AppendPoint(&c, 25.0f, &err);
+  route->AppendWaypoint(plain, 10.0f, &err);
+  save(db, "full.wpt");
+
+  // An export of part of it: the group and route lose what is not listed.
+  CWaypointTypeList* types = WaypointTypeListCreate();
+  CWaypointList* waypoints = WaypointListCreate();
+  CWaypointGroupList* groups = WaypointGroupListCreate();
+  CWaypointRouteList* routes = WaypointRouteListCreate();
+  types->Add(type);
+  waypoints->Add(full);
+  groups->Add(group);
+  routes->Add(route);
+  const vmfuzz::OwnedStr exportPath((scratch / "export.wpt").string());
+  manager->ExportDatabase(exportPath.get(), types, waypoints, groups, routes, &err);
+  Put("waypoint_database", "export.wpt", tracktest::ReadFile((scratch / "export.wpt").string()));
+  for (CObject* o : std::initializer_list<CObject*>{types, waypoints, groups, routes, manager, icon, overlay})
+    ObjectDelete(o);
+
+  // Version 1.0.0.0: a deleted record that a route point still refers to.
+  Bytes old;
+  old.raw("VelmoraWptDB").u32(0x01000000);
+  old.i32(1).u8(0xAA).i32(0).i32(4).raw("type").u8(0).i32(0).f64(0).i32(1).i32(1).u32(0xFF00FF00u);
+  old.i32(3);
+  old.u8(0xAA).i32(0).i32(0).f64(0.9).f64(0.1).i32(2).raw("wA").u8(0).i32(0).f64(40000.5).i32(-1);
+  old.u8(0xAA).i32(0).i32(1).f64(0.8).f64(0.2).i32(2).raw("wB").u8(0).i32(1).f64(40000.5).i32(0);
+  old.u8(0xAA).i32(1).i32(2).f64(0.7).f64(0.3).i32(2).raw("wC").u8(0).i32(0).f64(40001).i32(3);
+  old.i32(0).i32(1).raw("x").i32(0).i32(0).i32(7).raw("comment").i32(1).i32(1).raw("l").i32(1).raw("t");
+  old.i32(1).u8(0xAA).i32(0).i32(1).raw("g").u8(0).i32(0).f64(0).i32(2).i32(0).i32(2);
+  old.i32(1).u8(0xAA).i32(0).i32(4).raw("Tour").u8(0).i32(0).f64(40002).i32(3);
+  old.i32(0).f64(10.0).i32(2).raw("p1");
+  old.i32(1).f64(20.0).i32(2).raw("p2");
+  old.i32(-1).f64(0.6).f64(0.4).f64(30.0).i32(2).raw("p3");
+  Put("waypoint_database", "old.wpt", old.b);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -352,6 +429,7 @@ int main(int argc, char** argv) {
   Icons();
   Streams();
   Texts();
+  WaypointDatabases(scratch);
   fs::remove_all(scratch);
   return 0;
 }

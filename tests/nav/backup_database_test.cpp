@@ -1,5 +1,5 @@
 // The embedded waypoint database: an export of the four lists with new
-// GUIDs, read back here field by field from its bytes.
+// GUIDs, opened in place through the waypoint store's reader.
 #include <ctime>
 
 #include "nav/backup_fixtures.h"
@@ -10,25 +10,7 @@
 namespace backuptest {
 namespace {
 
-GUID GuidAt(Reader& r) {
-  GUID g;
-  const auto b = r.bytes(16);
-  std::memcpy(&g, b.data(), 16);
-  return g;
-}
-bool Same(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, 16) == 0; }
-float F32(Reader& r) {
-  const uint32_t bits = r.u32();
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-double F64(Reader& r) {
-  const uint64_t bits = r.le(8);
-  double d;
-  std::memcpy(&d, &bits, 8);
-  return d;
-}
+bool Same(const GUID* a, const GUID* b) { return std::memcmp(a, b, 16) == 0; }
 
 class EmbeddedDatabase : public ::testing::Test {
 protected:
@@ -117,86 +99,77 @@ TEST_F(EmbeddedDatabase, TheConvertersArchiveOpensWithTheEmbeddedDatabaseAndTrac
   b->RestoreDatabaseFile(S(dir.str() + "/x.wpt"), &err);
   EXPECT_EQ(err, 0x1001F) << "an embedded database is not a file to restore";
 
-  Reader r{bytes, 26};
-  EXPECT_EQ(r.text(12), "VelmoraWptDB");
-  EXPECT_EQ(r.u32(), 0x02000000u);
-  EXPECT_EQ(r.i64(), 0);
-  const GUID dbGuid = GuidAt(r);
-  EXPECT_FALSE(Same(dbGuid, *db->GetGUID())) << "a new database GUID";
-  EXPECT_EQ(r.u32(), 0x01000000u);
+  // The stamp of the export, which the store does not show.
+  Reader r{bytes, 26 + 44};
   const uint32_t stamp = r.u32();
   EXPECT_GE(stamp, before);
   EXPECT_LE(stamp, after + 1);
-  EXPECT_EQ(r.u32(), 2u);   // waypoints
-  EXPECT_EQ(r.le(2), 1u);   // types
-  EXPECT_EQ(r.le(2), 1u);   // groups
-  EXPECT_EQ(r.le(2), 1u);   // routes
-  EXPECT_EQ(r.u8(), 6);     // read-only and export mark
-  EXPECT_EQ(r.str8(), "");  // name
+  EXPECT_EQ(bytes[26 + 58], 6) << "read-only and export mark";
 
-  // Type record.
-  const GUID typeGuid = GuidAt(r);
-  EXPECT_FALSE(Same(typeGuid, *type->GetGUID()));
-  r.u32();
-  r.u32();
-  EXPECT_EQ(F32(r), 0.5f);
-  EXPECT_EQ(F32(r), 0.0f);
-  EXPECT_EQ(r.bytes(6), (std::vector<uint8_t>{2, 1, 1, 1, 9, 7}));
-  EXPECT_EQ(r.u8(), 1 | (2 << 3) | 0x40) << "styles and only the name colour present";
-  EXPECT_EQ(r.u8(), 1);
-  EXPECT_EQ(r.bytes(8), (std::vector<uint8_t>{0xDD, 0xCC, 0xBB, 0xAA, 4, 3, 2, 1}));
-  EXPECT_EQ(r.u32(), 0xFFFFFFFFu);
-  EXPECT_EQ(r.str8(), "Buoy");
-  EXPECT_EQ(r.u32(), 0xFF00FF00u);
+  // Opened in place, beside the database it came from: every object has a
+  // new GUID, so nothing clashes.
+  CWaypointDatabase* in = manager->OpenDatabase(S(path), b->GetDatabaseOffset(), &err);
+  ASSERT_EQ(err, 0);
+  ASSERT_NE(in, nullptr);
+  EXPECT_FALSE(Same(in->GetGUID(), db->GetGUID())) << "a new database GUID";
+  EXPECT_EQ(*in->GetVersion(), 0x01000000u);
+  EXPECT_EQ(T(in->GetName()), "");
+  EXPECT_TRUE(in->IsReadOnly());
+  EXPECT_FALSE(in->IsExportable());
 
-  // Waypoint "Typed": height, comment, type reference with the new GUID.
-  const GUID typedGuid = GuidAt(r);
-  r.u32();
-  r.u32();
-  EXPECT_EQ(F64(r), 0.9);
-  EXPECT_EQ(F64(r), 0.08);
-  EXPECT_EQ(r.u8(), 0x01 | 0x10 | 0x20);
-  EXPECT_EQ(r.u8(), 0);
-  EXPECT_EQ(r.str8(), "Typed");
-  EXPECT_EQ(F64(r), 12.5);
-  EXPECT_EQ(r.text(r.u32()), "a comment");
-  EXPECT_TRUE(Same(GuidAt(r), typeGuid));
-  // Waypoint "Plain": the default type gives no reference.
-  GuidAt(r);
-  r.u32();
-  r.u32();
-  r.bytes(16);  // latitude and longitude
-  EXPECT_EQ(r.u8(), 0);
-  EXPECT_EQ(r.u8(), 0);
-  EXPECT_EQ(r.str8(), "Plain");
+  ASSERT_EQ(in->GetTypeCount(), types->GetCount());
+  CWaypointType* t = in->GetType(0);
+  EXPECT_FALSE(Same(t->GetGUID(), type->GetGUID()));
+  EXPECT_EQ(T(t->GetName()), "Buoy");
+  EXPECT_EQ(t->GetTypeFlag(), 1);
+  EXPECT_EQ(t->GetHotspotX(), 0.5f);
+  EXPECT_EQ(t->GetHotspotY(), 0.0f);
+  EXPECT_EQ(t->GetNameFontSize(), 9);
+  EXPECT_EQ(t->GetNameFontStyle(), 1);
+  EXPECT_EQ(t->GetSubnameFontSize(), 7);
+  EXPECT_EQ(t->GetSubnameFontStyle(), 2);
+  EXPECT_EQ(t->GetNameColour(), 0xFF00FF00u);
+  EXPECT_EQ(t->GetSubnameColour(), 0xFF000000u);
+  EXPECT_TRUE(t->GetIcon()->IsEqual(type->GetIcon()));
+  EXPECT_TRUE(t->GetOverlay()->IsEqual(type->GetOverlay()));
+  EXPECT_EQ(t->GetCreated(), type->GetCreated());
 
-  // Group: the member that was not exported is left out.
-  GuidAt(r);
-  r.u32();
-  r.u32();
-  EXPECT_EQ(r.u32(), 1u);
-  EXPECT_EQ(r.str8(), "G");
-  EXPECT_TRUE(Same(GuidAt(r), typedGuid));
+  // Exported: "Typed" and "Plain"; "hidden" was not.
+  ASSERT_EQ(in->GetWaypointCount(), waypoints->GetCount());
+  int32_t at = -1;
+  ASSERT_TRUE(in->FindWaypointByName(S("Typed"), &at));
+  CWaypoint* inTyped = in->GetWaypoint(at);
+  EXPECT_FALSE(Same(inTyped->GetGUID(), typed->GetGUID()));
+  EXPECT_EQ(inTyped->GetLatitude(), 0.9);
+  EXPECT_EQ(inTyped->GetLongitude(), 0.08);
+  EXPECT_EQ(inTyped->GetHeight(), 12.5);
+  EXPECT_EQ(T(inTyped->GetComment()), "a comment");
+  EXPECT_EQ(inTyped->GetType(), t) << "the reference follows the new GUID";
+  ASSERT_TRUE(in->FindWaypointByName(S("Plain"), &at));
+  EXPECT_EQ(in->GetWaypoint(at)->GetType(), manager->GetDefaultType());
+  EXPECT_EQ(in->GetWaypoint(at)->GetLatitude(), 0.91);
+  EXPECT_FALSE(in->FindWaypointByName(S("hidden"), &at));
 
-  // Route: the point at the hidden waypoint keeps its position, no reference.
-  GuidAt(r);
-  r.u32();
-  r.u32();
-  EXPECT_EQ(r.le(2), 2u);
-  EXPECT_EQ(r.str8(), "R");
-  EXPECT_EQ(F64(r), 0.9);
-  EXPECT_EQ(F64(r), 0.08);
-  EXPECT_EQ(F32(r), 50.0f);
-  EXPECT_EQ(r.u8(), 3);
-  EXPECT_EQ(r.str8(), T(route->GetPoint(0)->GetOwnName())) << "the point's own name";
-  EXPECT_EQ(F64(r), 12.5);
-  EXPECT_TRUE(Same(GuidAt(r), typedGuid));
-  EXPECT_EQ(F64(r), 0.92);
-  EXPECT_EQ(F64(r), 0.1);
-  EXPECT_EQ(F32(r), 25.0f);
-  EXPECT_EQ(r.u8(), 0);
-  EXPECT_EQ(r.str8(), T(route->GetPoint(1)->GetOwnName()));
-  EXPECT_EQ(static_cast<int64_t>(r.at), 26 + d.embeddedSize) << "the database ends after the last route";
+  // The group without the member that was not exported.
+  ASSERT_EQ(in->GetGroupCount(), 1);
+  EXPECT_EQ(T(in->GetGroup(0)->GetName()), "G");
+  ASSERT_EQ(in->GetGroup(0)->GetWaypointCount(), 1);
+  EXPECT_EQ(in->GetGroup(0)->GetWaypoint(0), inTyped);
+
+  // The route: the point at the hidden waypoint keeps its position, detached.
+  ASSERT_EQ(in->GetRouteCount(), 1);
+  CWaypointRoute* r0 = in->GetRoute(0);
+  EXPECT_EQ(T(r0->GetName()), "R");
+  ASSERT_EQ(r0->GetPointCount(), 2);
+  EXPECT_EQ(r0->GetPoint(0)->GetWaypoint(), inTyped);
+  EXPECT_EQ(T(r0->GetPoint(0)->GetOwnName()), T(route->GetPoint(0)->GetOwnName())) << "the point's own name";
+  EXPECT_EQ(r0->GetPoint(0)->GetRadius(), 50.0f);
+  EXPECT_EQ(r0->GetPoint(1)->GetWaypoint(), nullptr);
+  EXPECT_EQ(r0->GetPoint(1)->GetLatitude(), 0.92);
+  EXPECT_EQ(r0->GetPoint(1)->GetLongitude(), 0.1);
+  EXPECT_EQ(r0->GetPoint(1)->GetRadius(), 25.0f);
+  EXPECT_EQ(T(r0->GetPoint(1)->GetOwnName()), T(route->GetPoint(1)->GetOwnName()));
+  EXPECT_DOUBLE_EQ(r0->GetLength(), route->GetLength());
 }
 
 TEST_F(EmbeddedDatabase, AnObjectThatIsNotExportableStopsTheArchive) {

@@ -103,6 +103,15 @@ TEST_F(WaypointRecord, LongitudeIsNormalisedIntoMinusPiToPi) {
   }
   const WptPos3 created{0, 3 * pi / 2, 0};
   EXPECT_NEAR(db->CreateWaypoint(&created, nullptr)->GetLongitude(), -pi / 2, 1e-12);
+  // Far out the result is still in range, so that it stays put when set again.
+  for (const double far : {-7.9594118158071525e+242, 1e300, 4.5e15, -1e17}) {
+    int32_t status = -1;
+    w->SetLongitude(far, &status);
+    const double once = w->GetLongitude();
+    EXPECT_TRUE(once >= -pi && once < pi) << far << " gave " << once;
+    w->SetLongitude(once, &status);
+    EXPECT_EQ(w->GetLongitude(), once) << far;
+  }
 }
 
 TEST_F(WaypointRecord, EveryChangeMarksTheDatabaseAndEqualValuesDoNot) {
@@ -282,6 +291,10 @@ TEST_F(WaypointRecord, ValuesTheFileCannotHoldAreRefused) {
       {"negative proximity", [&](int32_t* s) { w->SetProximityDistance(-1.0f, s); }},
       {"label 9", [&](int32_t* s) { w->SetLabelPosition(9, s); }},
       {"label -1", [&](int32_t* s) { w->SetLabelPosition(-1, s); }},
+      {"value2 -3", [&](int32_t* s) { w->SetValue2(-3.0f, s); }},
+      {"value2 -0.5", [&](int32_t* s) { w->SetValue2(-0.5f, s); }},
+      {"nan value2", [&](int32_t* s) { w->SetValue2(std::nanf(""), s); }},
+      {"infinite value2", [&](int32_t* s) { w->SetValue2(INFINITY, s); }},
   };
   for (const auto& [what, set] : setters) {
     set(&status);
@@ -291,7 +304,10 @@ TEST_F(WaypointRecord, ValuesTheFileCannotHoldAreRefused) {
   EXPECT_EQ(w->GetLabelPosition(), 5);
   w->SetLabelPosition(8, &status);
   EXPECT_EQ(status, 0);
-  w->SetValue2(-3.0f, &status);  // kept; simply not written
+  EXPECT_EQ(w->GetValue2(), -1.0f);
+  w->SetValue2(0.0f, &status);
+  EXPECT_EQ(status, 0);
+  w->SetValue2(-1.0f, &status);  // "not set" again
   EXPECT_EQ(status, 0);
 }
 

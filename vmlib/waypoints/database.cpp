@@ -293,6 +293,14 @@ void DatabaseImpl::DestroyContents() {
   while (types.GetCount() > 0) DestroyType(AsType(types.Get(types.GetCount() - 1)));
 }
 
+void DatabaseImpl::DiscardContents() {
+  // Routes first: their points may be attached to this database's waypoints.
+  for (CPointerList* list : {&routes, &groups, &waypoints, &types}) {
+    for (int32_t i = list->GetCount() - 1; i >= 0; --i) delete ObjectOf(list->Get(i));
+    list->Clear();
+  }
+}
+
 void DatabaseImpl::Clear(ErrorStatus status) {
   *status = 0;
   if (IsReadOnly()) {
@@ -308,15 +316,6 @@ void DatabaseImpl::Close() {
   // The manager's list owns its databases: removing this one destroys it.
   if (manager->databases.Remove(static_cast<CWaypointDatabase*>(this)) < 0) delete this;
 }
-
-void DatabaseImpl::Save(ErrorStatus status) {
-  *status = 0;
-  if (IsChanged()) SaveAs(path, status);
-}
-
-// The database file writer is not part of this build yet: saving reports a
-// failure rather than pretending the data reached a file.
-void DatabaseImpl::SaveAs(const Str*, ErrorStatus status) { *status = kStatusUnknown; }
 
 void DatabaseImpl::SetReadOnly(bool readOnly) {
   flags =

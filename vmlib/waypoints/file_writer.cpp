@@ -5,15 +5,14 @@
 
 #include "platform/guid.h"
 #include "vmlib/bmp.h"
+#include "waypoints/file_format.h"
 #include "waypoints/store.h"
+#include "waypoints/type_images.h"
 
 namespace vm {
 namespace {
 
-constexpr char kMagic[] = "VelmoraWptDB";
-constexpr int32_t kMagicSize = 12;
-constexpr uint8_t kExportFlags = 0x6;  // read-only and export mark
-constexpr uint8_t kNoLink = 255;
+constexpr uint8_t kExportFlags = kFileFlagReadOnly | kFileFlagExportMark;
 
 int32_t CountOf(const CPointerList* list) { return list != nullptr ? list->GetCount() : 0; }
 
@@ -103,8 +102,8 @@ private:
   }
 
   void WriteHeader() {
-    out_.Bytes(kMagic, kMagicSize);
-    out_.U32(kWaypointFileVersion);
+    out_.Bytes(kWaypointFileMagic, kWaypointFileMagicSize);
+    out_.U32(kWaypointFileVersion2);
     const uint8_t reserved[8] = {};
     out_.Bytes(reserved, sizeof reserved);
     out_.Guid(w_->databaseGuid);
@@ -115,7 +114,8 @@ private:
     out_.U16(static_cast<uint16_t>(CountOf(w_->groups)));
     out_.U16(static_cast<uint16_t>(CountOf(w_->routes)));
     out_.U8(w_->exportCopy ? kExportFlags
-                           : static_cast<uint8_t>((w_->exportable ? 1 : 0) | (w_->readOnly ? 2 : 0)));
+                           : static_cast<uint8_t>((w_->exportable ? kFileFlagExportable : 0) |
+                                                  (w_->readOnly ? kFileFlagReadOnly : 0)));
     Str* name = StrNew(w_->name);
     out_.Text8(name);
     StrDelete(name);
@@ -133,9 +133,9 @@ private:
       out_.Bytes(row.data(), row.size());
     }
   }
+  // Sides and font sizes fit one byte: WaypointFileCheck saw to that.
   static uint8_t Side(const CBmp32* bmp, bool height) {
-    if (bmp == nullptr) return 0;
-    return static_cast<uint8_t>(height ? bmp->GetHeight() : bmp->GetWidth());
+    return static_cast<uint8_t>(height ? BitmapHeight(bmp) : BitmapWidth(bmp));
   }
   static bool ColourPresent(uint32_t colour) { return (colour & 0x00FFFFFFu) != 0; }
 
@@ -152,8 +152,9 @@ private:
     const bool nameColour = ColourPresent(t->nameColour);
     const bool subnameColour = ColourPresent(t->subnameColour);
     out_.U8(static_cast<uint8_t>((t->nameFont.style & 7) | ((t->subnameFont.style & 7) << 3) |
-                                 (nameColour ? 0x40 : 0) | (subnameColour ? 0x80 : 0)));
-    out_.U8(t->typeFlag & 1);
+                                 (nameColour ? kTypeNameColourPresent : 0) |
+                                 (subnameColour ? kTypeSubnameColourPresent : 0)));
+    out_.U8(t->typeFlag == 1 ? 1 : 0);
     Pixels(t->icon);
     Pixels(t->overlay);
     out_.Text8(t->GetName());
@@ -170,26 +171,31 @@ private:
     const int32_t linkCount = w->GetLinkCount();
     const bool hasSubname = w->subname != nullptr && w->subname->length > 0;
     const bool hasComment = w->comment != nullptr && w->comment->length > 0;
+    // Value2 is "not set" when negative; a not-a-number read from a file is
+    // written back as it came rather than lost.
+    const bool hasValue2 = !(w->value2 < 0.0f);
     const uint8_t flagsA = static_cast<uint8_t>(
-        (w->position.height != 0.0 ? 0x01 : 0) | (hasSubname ? 0x02 : 0) | (w->value1 != 0.0f ? 0x04 : 0) |
-        (w->proximityDistance != 0.0f ? 0x08 : 0) | (hasComment ? 0x10 : 0) | (hasType ? 0x20 : 0) |
-        (linkCount != 0 ? 0x40 : 0) | (w->linkA != nullptr ? 0x80 : 0));
+        (w->position.height != 0.0 ? kWptHeight : 0) | (hasSubname ? kWptSubname : 0) |
+        (w->value1 != 0.0f ? kWptValue1 : 0) | (w->proximityDistance != 0.0f ? kWptProximity : 0) |
+        (hasComment ? kWptComment : 0) | (hasType ? kWptType : 0) | (linkCount != 0 ? kWptLinks : 0) |
+        (w->linkA != nullptr ? kWptLinkA : 0));
     const uint8_t flagsB =
-        static_cast<uint8_t>((w->linkB != nullptr ? 0x01 : 0) | (w->labelPosition != 5 ? 0x02 : 0) |
-                             (w->value2 >= 0.0f ? 0x04 : 0) | (w->value3 != 0 ? 0x08 : 0));
+        static_cast<uint8_t>((w->linkB != nullptr ? kWptLinkB : 0) |
+                             (w->labelPosition != kFileDefaultLabelPosition ? kWptLabelPosition : 0) |
+                             (hasValue2 ? kWptValue2 : 0) | (w->value3 != 0 ? kWptValue3 : 0));
     out_.U8(flagsA);
     out_.U8(flagsB);
     out_.Text8(w->name);
-    if (flagsA & 0x01) out_.F64(w->position.height);
-    if (flagsA & 0x02) out_.Text8(w->subname);
-    if (flagsB & 0x02) out_.U8(static_cast<uint8_t>(w->labelPosition));
-    if (flagsA & 0x04) out_.F32(w->value1);
-    if (flagsB & 0x04) out_.F32(w->value2);
-    if (flagsA & 0x08) out_.F32(w->proximityDistance);
-    if (flagsB & 0x08) out_.I32(w->value3);
-    if (flagsA & 0x10) out_.Text32(w->comment);
-    if (flagsA & 0x20) out_.Guid(typeGuid);
-    if (flagsA & 0x40) {
+    if (flagsA & kWptHeight) out_.F64(w->position.height);
+    if (flagsA & kWptSubname) out_.Text8(w->subname);
+    if (flagsB & kWptLabelPosition) out_.U8(static_cast<uint8_t>(w->labelPosition));
+    if (flagsA & kWptValue1) out_.F32(w->value1);
+    if (flagsB & kWptValue2) out_.F32(w->value2);
+    if (flagsA & kWptProximity) out_.F32(w->proximityDistance);
+    if (flagsB & kWptValue3) out_.I32(w->value3);
+    if (flagsA & kWptComment) out_.Text32(w->comment);
+    if (flagsA & kWptType) out_.Guid(typeGuid);
+    if (flagsA & kWptLinks) {
       out_.U8(static_cast<uint8_t>(linkCount));
       for (int32_t i = 0; i < linkCount; ++i) {
         const CWaypointLink* link = w->GetLink(i);
@@ -197,12 +203,12 @@ private:
         out_.Text32(link->text2);
       }
     }
-    if (flagsA & 0x80) out_.U8(LinkIndex(w, w->linkA));
-    if (flagsB & 0x01) out_.U8(LinkIndex(w, w->linkB));
+    if (flagsA & kWptLinkA) out_.U8(LinkIndex(w, w->linkA));
+    if (flagsB & kWptLinkB) out_.U8(LinkIndex(w, w->linkB));
   }
   static uint8_t LinkIndex(const WaypointImpl* w, const CWaypointLink* link) {
     const int32_t i = w->IndexOfLink(link);
-    return i >= 0 && i < kNoLink ? static_cast<uint8_t>(i) : kNoLink;
+    return i >= 0 && i < kNoLinkIndex ? static_cast<uint8_t>(i) : kNoLinkIndex;
   }
 
   void WriteGroup(const GroupImpl* g) {
@@ -229,7 +235,7 @@ private:
       out_.F64(p->position.latitude);
       out_.F64(p->position.longitude);
       out_.F32(p->radius);
-      out_.U8(static_cast<uint8_t>((hasHeight ? 1 : 0) | (attached ? 2 : 0)));
+      out_.U8(static_cast<uint8_t>((hasHeight ? kPointHeight : 0) | (attached ? kPointWaypoint : 0)));
       out_.Text8(p->name);
       if (hasHeight) out_.F64(p->position.height);
       if (attached) out_.Guid(id);
@@ -247,7 +253,44 @@ bool AllExportable(const CPointerList* list) {
   return true;
 }
 
+bool Refuse(ErrorStatus status, int32_t code) {
+  *status = code;
+  return false;
+}
+
+// A type record the reader accepts: the icon checks, a name font size of 1
+// to 255, a subname font size and overlay sides that fit their byte.
+bool CheckType(const TypeImpl* t, ErrorStatus status) {
+  if (!WPMCheckIcon(BitmapWidth(t->icon), BitmapHeight(t->icon), t->hotspotX, t->hotspotY, status) ||
+      !WPMCheckFontSize(t->nameFont.size, status))
+    return false;
+  if (t->subnameFont.size < 0) return Refuse(status, kStatusFontTooSmall);
+  if (t->subnameFont.size > 255) return WPMCheckFontSize(t->subnameFont.size, status);
+  if (BitmapWidth(t->overlay) > 255 || BitmapHeight(t->overlay) > 255)
+    return Refuse(status, kStatusIconTooLarge);
+  return true;
+}
+
 }  // namespace
+
+void WaypointFileCheck(const CWaypointFileWriter& writer, ErrorStatus status) {
+  *status = 0;
+  if (CountOf(writer.types) > kMaxFileObjects) return (void)Refuse(status, kStatusTooManyTypes);
+  if (CountOf(writer.groups) > kMaxFileObjects) return (void)Refuse(status, kStatusTooManyGroups);
+  if (CountOf(writer.routes) > kMaxFileObjects) return (void)Refuse(status, kStatusTooManyRoutes);
+  if (CountOf(writer.waypoints) > kMaxFileWaypoints) return (void)Refuse(status, kStatusTooManyWaypoints);
+  for (int32_t i = 0; i < CountOf(writer.types); ++i)
+    if (!CheckType(AsType(writer.types->Get(i)), status)) return;
+  for (int32_t i = 0; i < CountOf(writer.waypoints); ++i)
+    if (AsWaypoint(writer.waypoints->Get(i))->GetLinkCount() > kMaxFileLinks)
+      return (void)Refuse(status, kStatusTooManyLinks);
+  for (int32_t i = 0; i < CountOf(writer.groups); ++i)
+    if (AsGroup(writer.groups->Get(i))->members.GetCount() > kMaxFileWaypoints)
+      return (void)Refuse(status, kStatusTooManyWaypoints);
+  for (int32_t i = 0; i < CountOf(writer.routes); ++i)
+    if (AsRoute(writer.routes->Get(i))->points.GetCount() > kMaxFileObjects)
+      return (void)Refuse(status, kStatusTooManyPoints);
+}
 
 void WaypointFileWriterBuild(const Str* name, const CPointerList* groups, CWaypointFileWriter* writer,
                              const GUID* databaseGuid, uint32_t version, uint32_t timeStamp, bool exportable,
@@ -267,13 +310,33 @@ void WaypointFileWriterBuild(const Str* name, const CPointerList* groups, CWaypo
   writer->waypoints = waypoints;
   *status = 0;
   if (exportCopy &&
-      !(AllExportable(types) && AllExportable(waypoints) && AllExportable(groups) && AllExportable(routes)))
+      !(AllExportable(types) && AllExportable(waypoints) && AllExportable(groups) && AllExportable(routes))) {
     *status = kStatusNotExportable;
+    return;
+  }
+  WaypointFileCheck(*writer, status);
 }
 
 void WaypointFileWrite(ErrorStatus status, CWaypointFileWriter* writer, CStream* stream) {
+  // A file whose counts wrapped could not be read back: refuse it whole.
+  WaypointFileCheck(*writer, status);
+  if (*status != 0) return;
   writer->exportGuids.clear();
   RecordWriter(writer, stream, status).Run();
+}
+
+void WaypointFileWriteToFile(ErrorStatus status, CWaypointFileWriter* writer, const Str* path) {
+  WaypointFileCheck(*writer, status);
+  if (*status != 0) return;
+  CBufferedFileStream stream(status, path, kStreamModeCreate, kDatabaseFileBuffer);
+  if (*status != 0) return;
+  stream.SetDeleteOnDestroy(true);
+  WaypointFileWrite(status, writer, &stream);
+  if (*status != 0) return;  // the stream deletes the file as it goes
+  if (!stream.Close(status)) {
+    int32_t ignored = 0;
+    FileDelete(path, &ignored);
+  }
 }
 
 }  // namespace vm

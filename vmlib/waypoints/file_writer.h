@@ -1,12 +1,5 @@
-// The writer of waypoint database files: built from four item arrays, then
-// written at a stream's current position.
-//
-// Layout (little-endian, offsets from the database's first byte): magic
-// "VelmoraWptDB" (12), uint32 format version 0x02000000, a 43-byte header
-// (8 reserved zero bytes, database GUID, uint32 database version, uint32 time
-// stamp, int32 waypoint count, uint16 type, group and route counts, uint8
-// flags), the name as string8, then the type, waypoint, group and route
-// records.
+// The writer of waypoint database files (format in waypoints/file_format.h):
+// built from four item arrays, then written at a stream's current position.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +11,6 @@
 #include "waypoints/pointer_list.h"
 
 namespace vm {
-
-constexpr uint32_t kWaypointFileVersion = 0x02000000;
-constexpr int32_t kStatusNotExportable = 0xA0001;
 
 struct CWaypointFileWriter {
   // Export GUIDs: each written object and the new GUID its record got.
@@ -41,15 +31,29 @@ struct CWaypointFileWriter {
 // Fills writer. With exportCopy set every object of the arrays must be
 // exportable (types, waypoints, groups, routes; each array from its last
 // item): the first that is not stops with 0xA0001. Null arrays count as empty.
+// Then everything must fit the file (WaypointFileCheck).
 void WaypointFileWriterBuild(const Str* name, const CPointerList* groups, CWaypointFileWriter* writer,
                              const GUID* databaseGuid, uint32_t version, uint32_t timeStamp, bool exportable,
                              bool readOnly, const CPointerList* types, const CPointerList* waypoints,
                              const CPointerList* routes, bool exportCopy, ErrorStatus status);
 
-// Writes the database at the stream's position, stopping at the first
+// Refuses, before anything is written, what the file cannot hold or a reader
+// would refuse: more than 65535 types (0xA000E), groups (0xA000A) or routes
+// (0xA000C), more than 0xFFFFFF waypoints (0xA000F) or group members
+// (0xA000F), a route of more than 65535 points (0xA000D), a waypoint with
+// more than 255 links (0xA000B), and a type whose icon, hotspot, overlay or
+// font sizes fail the checks (0xA0014, 0xA0015, 0xA0016, 0xA001E, 0xA001F).
+void WaypointFileCheck(const CWaypointFileWriter& writer, ErrorStatus status);
+
+// Writes the database at the stream's position after WaypointFileCheck, stopping at the first
 // failing write with its code; what was written stays. With exportCopy set,
 // every record gets a new GUID and references use the new GUIDs (a
 // reference to an object not written is left out).
 void WaypointFileWrite(ErrorStatus status, CWaypointFileWriter* writer, CStream* stream);
+
+// Writes the database as the file at path (created, replacing one that
+// exists) through a buffered stream of 0x8000 bytes. An open failure leaves
+// its code; a file left incomplete by a later failure is deleted.
+void WaypointFileWriteToFile(ErrorStatus status, CWaypointFileWriter* writer, const Str* path);
 
 }  // namespace vm

@@ -38,11 +38,22 @@ double SceneCourse(const WptPos3& from, const WptPos3& to) {
 }
 
 double NormaliseLongitude(double radians) {
-  constexpr double kTurn = 2.0 * std::numbers::pi;
-  if (radians >= -std::numbers::pi && radians < std::numbers::pi) return radians;
-  double r = radians - kTurn * std::floor((radians + std::numbers::pi) / kTurn);
-  if (r >= std::numbers::pi) r -= kTurn;
-  if (r < -std::numbers::pi) r += kTurn;
+  constexpr double kPi = std::numbers::pi;
+  constexpr double kTurn = 2.0 * kPi;
+  const auto inRange = [](double r) { return r >= -kPi && r < kPi; };
+  if (inRange(radians)) return radians;
+  double r = radians - kTurn * std::floor((radians + kPi) / kTurn);
+  if (r >= kPi) r -= kTurn;
+  if (r < -kPi) r += kTurn;
+  // Far from the range the product of the turns loses the precision the
+  // difference needs (1e240 left 1e226); the remainder is exact there. A
+  // longitude read back must not move again.
+  if (!inRange(r) && std::isfinite(radians)) {
+    r = std::fmod(radians, kTurn);
+    if (r >= kPi) r -= kTurn;
+    if (r < -kPi) r += kTurn;
+    if (r >= kPi) r = -kPi;
+  }
   return r;
 }
 

@@ -35,12 +35,6 @@ void EnterRegistry(CPointerList& registry, CWaypointObject* object, const char* 
   }
 }
 
-void EndRegistryUpdate(CPointerList& registry, const char* what) {
-  int32_t status = 0;
-  registry.EndUpdate(&status);
-  if (status != 0) throw CException(std::string("CWaypointManager::EndLoading: duplicate ") + what + " GUID");
-}
-
 template <class Item>
 void Mark(const CPointerList& registry, const CWaypointObjectList<Item>* listed, uint16_t mask) {
   for (int32_t i = 0; i < registry.GetCount(); ++i) ObjectOf(registry.Get(i))->SetMarks(false, mask);
@@ -78,11 +72,17 @@ ManagerImpl::ManagerImpl(const CBmp32* icon, const CBmp32* overlay, float hotspo
 
 ManagerImpl::~ManagerImpl() {
   NightRemoveSwitchListener(OnNightSwitch, this);
+  // Registries left in a loading bracket are put in order first, so that
+  // removing each object from them is a search, not a scan.
+  for (CPointerList* registry : {&groupRegistry, &routeRegistry, &typeRegistry, &waypointRegistry}) {
+    int32_t ignored = 0;
+    while (registry->IsUpdating()) registry->EndUpdate(&ignored);
+  }
   databases.Clear();
   while (tempRoutes.GetCount() > 0) DestroyTempRoute(AsRoute(tempRoutes.Get(tempRoutes.GetCount() - 1)));
   const std::vector<WaypointSetImpl*> sets = waypointSets;
   for (WaypointSetImpl* set : sets) delete set;
-  for (PendingReference* reference : pendingReferences) delete reference;
+  pendingReferences.clear();
   delete defaultType;
   delete ungrouped;
   for (Str* s : {emptyText, fontName, defaultTypeName, ungroupedName}) StrDelete(s);
@@ -115,41 +115,6 @@ void ManagerImpl::NotifyPointDeleting(RouteImpl* route, int32_t index, RoutePoin
   // A copy: a callback may remove itself.
   const auto callbacks = routeCallbacks;
   for (auto it = callbacks.rbegin(); it != callbacks.rend(); ++it) it->first(it->second, route, index, point);
-}
-
-void ManagerImpl::BeginLoading(int32_t, CProgress* progressObject) {
-  loading = 1;
-  progress = progressObject;
-  for (CPointerList* registry : {&groupRegistry, &routeRegistry, &typeRegistry, &waypointRegistry}) {
-    registry->BeginUpdate();
-  }
-  ungrouped->members.Clear();
-}
-
-void ManagerImpl::EndLoading() {
-  EndRegistryUpdate(groupRegistry, "waypoint group");
-  EndRegistryUpdate(routeRegistry, "waypoint route");
-  EndRegistryUpdate(typeRegistry, "waypoint type");
-  EndRegistryUpdate(waypointRegistry, "waypoint");
-  const std::vector<PendingReference*> pending = std::move(pendingReferences);
-  pendingReferences.clear();
-  for (PendingReference* reference : pending) {
-    reference->Resolve(*this);
-    delete reference;
-  }
-  int32_t status = 0;
-  ungrouped->members.BeginUpdate();
-  for (int32_t i = 0; i < waypointRegistry.GetCount(); ++i) {
-    WaypointImpl* waypoint = AsWaypoint(waypointRegistry.Get(i));
-    if (waypoint->groupCount == 0) ungrouped->members.Append(Item(waypoint));
-  }
-  ungrouped->members.EndUpdate(&status);
-  for (int32_t i = 0; i < groupRegistry.GetCount(); ++i) {
-    GroupImpl* group = AsGroup(groupRegistry.Get(i));
-    while (group->members.IsUpdating()) group->members.EndUpdate(&status);
-  }
-  loading = 0;
-  progress = nullptr;
 }
 
 CWaypointDatabase* ManagerImpl::CreateDatabase(const Str* databaseName, uint32_t databaseVersion,
@@ -211,26 +176,6 @@ void ManagerImpl::RemoveFromSets(WaypointImpl* waypoint) {
   for (WaypointSetImpl* set : waypointSets) {
     if ((waypoint->waypointFlags & set->mask) != 0) set->Remove(waypoint);
   }
-}
-
-// Writing database files is not part of this build yet; these report a
-// failure instead of pretending.
-void ManagerImpl::ExportDatabase(const Str*, const CWaypointTypeList*, const CWaypointList*,
-                                 const CWaypointGroupList*, const CWaypointRouteList*, ErrorStatus status) {
-  *status = kStatusUnknown;
-}
-
-CWaypointDatabase* ManagerImpl::OpenDatabase(const Str*, int64_t, ErrorStatus status) {
-  *status = kStatusUnknown;
-  return nullptr;
-}
-
-CWaypointDatabase* ManagerImpl::OpenDatabaseWithRecovery(const Str*, int64_t, Str* movedAsideName,
-                                                         ErrorStatus firstError, ErrorStatus status) {
-  if (movedAsideName != nullptr) AssignText(movedAsideName, "");
-  *firstError = 0;
-  *status = kStatusUnknown;
-  return nullptr;
 }
 
 bool ManagerImpl::FindDatabase(const GUID* id, int32_t* index) const {

@@ -1,5 +1,6 @@
 #include "waypoints/pointer_list.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -250,7 +251,10 @@ void CPointerList::EndUpdate(ErrorStatus status) {
 // tail that meet between two old items.
 void CPointerList::MergeTail(ErrorStatus status) {
   const int32_t oldCount = countAtUpdateStart_;
-  QuickSort(compare_, oldCount, count_ - 1);
+  // Stable, so that of equal new items the one appended first is kept (the
+  // object of the database loaded first, say).
+  std::stable_sort(items_ + oldCount, items_ + count_,
+                   [this](const void* a, const void* b) { return Compare(a, b) < 0; });
   void** merged = static_cast<void**>(std::malloc(static_cast<size_t>(capacity_) * sizeof(void*)));
   if (merged == nullptr) throw CException("Out of memory");
   const bool unique = allowDuplicates_ == 0;

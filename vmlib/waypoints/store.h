@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -166,6 +167,8 @@ public:
   void AttachPoint(RoutePointImpl* point);
   void DetachPoint(RoutePointImpl* point);
   void DetachAllPoints();
+  // Appends a link as a reader does: no checks, no modification time.
+  CWaypointLink* AppendLoadedLink(std::string_view text1, std::string_view text2);
 
   uint16_t waypointFlags = 0;
   int32_t groupCount = 0;
@@ -187,6 +190,7 @@ private:
   template <class T>
   void SetPlain(T& field, T value, ErrorStatus status);
   bool CheckLink(const CWaypointLink* link) const;
+  CPointerList& Links();
 };
 
 // One label font of a type.
@@ -288,6 +292,10 @@ public:
   // Membership with its bookkeeping, without the read-only test: the group
   // count of the waypoint and the ungrouped group follow.
   void Join(WaypointImpl* waypoint);
+  // Joins while the member list is in the bracket a reader opened, without
+  // looking for the waypoint among the members: the reader records each
+  // member once, and EndLoading recounts should a duplicate still come.
+  void JoinLoaded(WaypointImpl* waypoint);
   void LeaveAt(int32_t index);
   void LeaveAll();
   bool Holds(const WaypointImpl* waypoint) const;
@@ -327,6 +335,9 @@ public:
   // Attaches to target (or detaches for null) without the read-only test;
   // the route's distances follow.
   void Attach(WaypointImpl* target);
+  // Attaches to target and takes its position, leaving the distances to a
+  // RemeasureAll of the route (readers attach many points at once).
+  void AttachLoaded(WaypointImpl* target);
 
   double distance = 0.0;
   Str* name = nullptr;
@@ -363,6 +374,11 @@ public:
   RoutePointImpl* Point(int32_t index) const { return static_cast<RoutePointImpl*>(points.Get(index)); }
   // Re-measures the legs touching point i and shifts the later points.
   void RecomputeFrom(int32_t i);
+  // Measures every leg again, from the first point on.
+  void RemeasureAll();
+  // Appends a point as a reader does: its own name, no generated name, no
+  // distances (RemeasureAll when the route is complete), no modification.
+  RoutePointImpl* AppendLoadedPoint(const WptPos3& at, float radius, std::string_view ownName);
   // Inserts a new point without the read-only test.
   RoutePointImpl* InsertNew(int32_t index, const WptPos3& at, float radius, WaypointImpl* waypoint,
                             ErrorStatus status);
@@ -443,9 +459,15 @@ public:
   void DestroyType(TypeImpl* type);
   void DestroyWaypoint(WaypointImpl* waypoint);
   void DestroyContents();
+  // Destroys the objects of a database whose reading failed: they never
+  // entered the manager's registries, groups or sets.
+  void DiscardContents();
 
   uint8_t copyOnFirstSave = 0;
   Str* path = nullptr;
+  // Where the database starts in the file at path; a database embedded in
+  // another file (offset above 0) is not saved over that file.
+  int64_t offset = 0;
   CPointerList groups;
   GUID guid{};
   int32_t groupLimit = 0xFFFF;
@@ -498,6 +520,7 @@ public:
   virtual ~PendingReference() = default;
   virtual void Resolve(ManagerImpl& manager) = 0;
 };
+using PendingReferences = std::vector<std::unique_ptr<PendingReference>>;
 
 class ManagerImpl final : public CWaypointManager {
 public:
@@ -565,10 +588,16 @@ public:
   CWaypointObject* Mapped(const CWaypointObject* source) const;
   void AddMapping(const CWaypointObject* source, CWaypointObject* result);
   void RebuildDisplayIcons();
+  // Reads the database at offset of path and, on success, enters it and its
+  // objects into the manager (the loading bracket must be open). On failure
+  // nothing of it stays and null is returned with the code.
+  DatabaseImpl* OpenInBracket(const Str* path, int64_t offset, ErrorStatus status);
+  // Sets every waypoint's group count from the members of the ordinary groups.
+  void RecountMemberships();
 
   std::unordered_map<const CWaypointObject*, CWaypointObject*> importMapping;
   CPointerList databases;  // owning
-  std::vector<PendingReference*> pendingReferences;
+  PendingReferences pendingReferences;
   int32_t defaultLabelPosition = 5;
   Str* emptyText = nullptr;
   Str* fontName = nullptr;

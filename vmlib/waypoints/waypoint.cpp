@@ -101,13 +101,7 @@ void WaypointImpl::CopyFields(const WaypointImpl& source) {
   links = nullptr;
   for (int32_t i = 0; i < source.GetLinkCount(); ++i) {
     const auto* link = source.GetLink(i);
-    if (links == nullptr) {
-      links = new CPointerList();
-      links->SetOwnsItems(true);
-      links->SetDestroy(DestroyLink);
-    }
-    CWaypointLink* copy = NewLink(StrView(link->text1), StrView(link->text2));
-    links->Append(copy);
+    CWaypointLink* copy = AppendLoadedLink(StrView(link->text1), StrView(link->text2));
     if (link == source.linkA) linkA = copy;
     if (link == source.linkB) linkB = copy;
   }
@@ -169,14 +163,25 @@ CWaypointLink* WaypointImpl::InsertLink(int32_t index, const Str* text1, const S
     *status = kStatusUnknown;
     return nullptr;
   }
+  CWaypointLink* link = NewLink(StrView(text1), StrView(text2));
+  Links().Insert(index, link);
+  MarkModified();
+  return link;
+}
+
+CPointerList& WaypointImpl::Links() {
   if (links == nullptr) {
     links = new CPointerList();
     links->SetOwnsItems(true);
     links->SetDestroy(DestroyLink);
   }
-  CWaypointLink* link = NewLink(StrView(text1), StrView(text2));
-  links->Insert(index, link);
-  MarkModified();
+  return *links;
+}
+
+CWaypointLink* WaypointImpl::AppendLoadedLink(std::string_view text1, std::string_view text2) {
+  CPointerList& list = Links();
+  CWaypointLink* link = NewLink(text1, text2);
+  list.Append(link);
   return link;
 }
 
@@ -312,7 +317,15 @@ void WaypointImpl::SetProximityDistance(float metres, ErrorStatus status) {
   SetPlain(proximityDistance, metres, status);
 }
 
-void WaypointImpl::SetValue2(float value, ErrorStatus status) { SetPlain(value2, value, status); }
+// Value2 is a non-negative number or -1 for "not set"; the file keeps only
+// the first, so any other negative value would come back as -1.
+void WaypointImpl::SetValue2(float value, ErrorStatus status) {
+  if (!ReadOnly() && !(value == -1.0f || (std::isfinite(value) && value >= 0.0f))) {
+    *status = kStatusUnknown;
+    return;
+  }
+  SetPlain(value2, value, status);
+}
 void WaypointImpl::SetValue3(int32_t value, ErrorStatus status) { SetPlain(value3, value, status); }
 
 void WaypointImpl::SetSubname(const Str* text, ErrorStatus status) {

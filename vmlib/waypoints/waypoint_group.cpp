@@ -27,6 +27,10 @@ void GroupImpl::Join(WaypointImpl* waypoint) {
   ++waypoint->groupCount;
 }
 
+void GroupImpl::JoinLoaded(WaypointImpl* waypoint) {
+  if (members.Add(Item(waypoint)) >= 0) ++waypoint->groupCount;
+}
+
 void GroupImpl::LeaveAt(int32_t index) {
   WaypointImpl* waypoint = AsWaypoint(members.Get(index));
   members.Delete(index);

@@ -121,6 +121,13 @@ void RoutePointImpl::SetWaypoint(CWaypoint* target, ErrorStatus status) {
   route->MarkModified();
 }
 
+void RoutePointImpl::AttachLoaded(WaypointImpl* target) {
+  if (waypoint != nullptr) waypoint->DetachPoint(this);
+  target->AttachPoint(this);
+  waypoint = target;
+  position = target->position;
+}
+
 void RoutePointImpl::Attach(WaypointImpl* target) {
   if (waypoint != nullptr) {
     waypoint->DetachPoint(this);
@@ -150,6 +157,28 @@ void RouteImpl::RecomputeFrom(int32_t i) {
     Point(i + 1)->distance = next;
     for (int32_t k = i + 2; k < n; ++k) Point(k)->distance += delta;
   }
+}
+
+void RouteImpl::RemeasureAll() {
+  const int32_t n = points.GetCount();
+  for (int32_t i = 0; i < n; ++i) {
+    Point(i)->distance =
+        i == 0 ? 0.0
+               : Point(i - 1)->distance + GreatCircleDistance(Point(i - 1)->position, Point(i)->position);
+  }
+}
+
+RoutePointImpl* RouteImpl::AppendLoadedPoint(const WptPos3& at, float radius, std::string_view ownName) {
+  auto* point = new RoutePointImpl(at, radius);
+  try {
+    AssignText(point->name, ownName);
+    points.Append(static_cast<CRoutePoint*>(point));
+  } catch (...) {
+    delete point;
+    throw;
+  }
+  point->route = this;
+  return point;
 }
 
 RoutePointImpl* RouteImpl::InsertNew(int32_t index, const WptPos3& at, float radius, WaypointImpl* waypoint,
@@ -296,15 +325,9 @@ void RouteImpl::CopyPoints(const RouteImpl& source, bool withContents) {
         continue;
       }
     }
-    target->AttachPoint(point);
-    point->waypoint = target;
-    point->position = target->position;
+    point->AttachLoaded(target);
   }
-  for (int32_t i = 0; i < n; ++i) {
-    Point(i)->distance =
-        i == 0 ? 0.0
-               : Point(i - 1)->distance + GreatCircleDistance(Point(i - 1)->position, Point(i)->position);
-  }
+  RemeasureAll();
 }
 
 void RouteImpl::Assign(const CWaypointObject* source, bool withContents, ErrorStatus status) {

@@ -6,6 +6,10 @@
 namespace vm {
 namespace {
 constexpr int32_t kStyleMask = kWptFontBold | kWptFontItalic | kWptFontUnderline;
+
+// Only 1 draws the overlay; any other value draws the icon alone and is kept
+// as 0, the one value the file stores for it.
+uint8_t TypeFlagOf(uint8_t flag) { return flag == 1 ? 1 : 0; }
 }  // namespace
 
 TypeImpl::TypeImpl(ManagerImpl* owner, DatabaseImpl* db, const GUID& id) : ObjectBase(owner, db, id) {
@@ -29,7 +33,7 @@ void TypeImpl::Build(const CBmp32* newIcon, const CBmp32* newOverlay, uint8_t fl
                      int32_t nameSize, int32_t nameStyle, uint32_t nameRgb, int32_t subnameSize,
                      int32_t subnameStyle, uint32_t subnameRgb) {
   ReplaceImages(newIcon, newOverlay);
-  typeFlag = flag;
+  typeFlag = TypeFlagOf(flag);
   hotspotX = x;
   hotspotY = y;
   nameFont.size = nameSize;
@@ -147,6 +151,7 @@ void TypeImpl::SetImages(const CBmp32* newIcon, const CBmp32* newOverlay, uint8_
   }
   if (!WPMCheckIcon(BitmapWidth(newIcon), BitmapHeight(newIcon), x, y, status)) return;
   if (!WPMCheckIconOverlay(BitmapWidth(newOverlay), BitmapHeight(newOverlay), status)) return;
+  flag = TypeFlagOf(flag);
   if (flag == typeFlag && x == hotspotX && y == hotspotY && SameBitmaps(newIcon, icon) &&
       SameBitmaps(newOverlay, overlay)) {
     return;

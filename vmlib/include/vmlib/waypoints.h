@@ -37,8 +37,8 @@
 #include "vmlib/bmp.h"
 #include "vmlib/frame.h"
 #include "vmlib/guid.h"
+#include "vmlib/progress.h"
 
-class CProgress;
 class CWaypointDatabase;
 class CWaypointManager;
 class CWaypoint;
@@ -220,7 +220,8 @@ public:
   // 48: longitude normalised into [-pi, pi); attached route points follow.
   virtual void SetPosition(const WptPos3* position, ErrorStatus status) = 0;
   virtual void SetPosition(const WptPos2* position, ErrorStatus status) = 0;  // 49: height 0
-  virtual void SetValue2(float value, ErrorStatus status) = 0;                // 50
+  // 50: a value of 0 or more, or -1 for "not set"; 0x1 for anything else.
+  virtual void SetValue2(float value, ErrorStatus status) = 0;
   // 51: metres; 0x1 for a negative or non-finite value.
   virtual void SetProximityDistance(float metres, ErrorStatus status) = 0;
   virtual void SetValue3(int32_t value, ErrorStatus status) = 0;        // 52
@@ -261,7 +262,8 @@ public:
   virtual void SetNameFontSize(int32_t points, ErrorStatus status) = 0;  // 38: 1..255
   virtual void SetNameFontStyle(int32_t style, ErrorStatus status) = 0;  // 39: masked with 7
   // 40: icon 1..64 pixels a side with the hotspot inside it, overlay 1..16;
-  // both are copied.
+  // both are copied. typeFlag 1 draws the overlay over the icon; any other
+  // value is stored as 0.
   virtual void SetImages(const CBmp32* icon, const CBmp32* overlay, uint8_t typeFlag, float hotspotX,
                          float hotspotY, ErrorStatus status) = 0;
   virtual void SetSubnameColour(uint32_t colour, ErrorStatus status) = 0;   // 41
@@ -387,7 +389,9 @@ public:
   virtual CWaypointGroup* CreateGroupFromGroup(const CWaypointGroup* source) = 0;
   virtual CWaypointRoute* CreateRoute() = 0;
   virtual CWaypointRoute* CreateRouteFromRoute(const CWaypointRoute* source) = 0;
-  // The bitmaps are copied.
+  // The bitmaps are copied; typeFlag as for SetImages. The icon checks are
+  // not applied here: a type that fails them is refused when the database is
+  // saved or exported (0xA0014, 0xA0015, 0xA0016, 0xA001E, 0xA001F).
   virtual CWaypointType* CreateType(const CBmp32* icon, const CBmp32* overlay, uint8_t typeFlag,
                                     float hotspotX, float hotspotY, int32_t nameFontSize,
                                     int32_t nameFontStyle, uint32_t nameColour, int32_t subnameFontSize,
@@ -435,9 +439,18 @@ public:
                       CWaypointRouteList* outRoutes, ErrorStatus status) = 0;
   // 38: deletes the contents, leaves the manager and destroys the database.
   virtual void Close() = 0;
-  virtual void Save(ErrorStatus status) = 0;                     // 39
-  virtual void SaveAs(const Str* path, ErrorStatus status) = 0;  // 40
-  virtual void SetReadOnly(bool readOnly) = 0;                   // 41
+  // 39: SaveAs(GetPath()) when the database changed; else nothing, status 0.
+  virtual void Save(ErrorStatus status) = 0;
+  // 40: writes the database as the file at path, which becomes its path. The
+  // old file is kept as its backup ("name.~ext") while writing and restored
+  // when writing fails. After an open with recovery, the first save also
+  // copies the old file to "name.ext~" for the next recovery. Codes: those of
+  // the file writer (0xA000A to 0xA000F, 0xA0014 to 0xA0016, 0xA001E,
+  // 0xA001F for contents the file cannot hold; nothing is touched then),
+  // of BackupCreate and of the streams; 0xA0000 when path is the file the
+  // database is embedded in (opened at an offset above 0).
+  virtual void SaveAs(const Str* path, ErrorStatus status) = 0;
+  virtual void SetReadOnly(bool readOnly) = 0;  // 41
 
 protected:
   CWaypointDatabase() = default;
@@ -445,12 +458,30 @@ protected:
 
 class CWaypointManager : public CObject {
 public:
-  virtual void AddRouteChangeCallback(WptRouteChangeFunc function, void* user) = 0;                   // 2
-  virtual void BeginLoading(int32_t databaseCount, CProgress* progress) = 0;                          // 3
+  virtual void AddRouteChangeCallback(WptRouteChangeFunc function, void* user) = 0;  // 2
+  // 3: opens the loading bracket in which databases are opened: their
+  // objects enter the registries unsorted and references between them wait
+  // for EndLoading. With a progress object (not owned; kept until
+  // EndLoading), splits it into databaseCount + 1 equal stages: one per
+  // database, one for EndLoading. A second call inside the bracket only
+  // replaces the progress object.
+  virtual void BeginLoading(int32_t databaseCount, CProgress* progress) = 0;
   virtual CWaypointDatabase* CreateDatabase(const Str* name, uint32_t version, bool exportable) = 0;  // 4
   virtual CWaypointRoute* CreateTempRoute() = 0;                                                      // 5
   virtual CWaypointSet* CreateWaypointSet(int32_t capacity, uint16_t mask) = 0;                       // 6
-  virtual void EndLoading() = 0;                                                                      // 7
+  // 7: puts the registries in order, resolves the references (types,
+  // group members, route points; across databases too), rebuilds the
+  // ungrouped group and closes the bracket. The same GUID in two databases
+  // throws CException "CWaypointManager::EndLoading: duplicate waypoint
+  // [group|route|type] GUID" after everything else is done (the object of
+  // the later database is left out of the registry). Nothing outside a bracket.
+  virtual void EndLoading() = 0;
+  // 8: writes the listed objects (lists may be null) as a new file at path:
+  // a new database GUID, no name, version 0x01000000, flags read-only and
+  // export mark, every object with a new GUID; references to objects not
+  // listed are left out. 0xA0001 when an object is not exportable, the
+  // writer's codes for what the file cannot hold (no file is made then),
+  // stream codes (an incomplete file is deleted).
   virtual void ExportDatabase(const Str* path, const CWaypointTypeList* types, const CWaypointList* waypoints,
                               const CWaypointGroupList* groups, const CWaypointRouteList* routes,
                               ErrorStatus status) = 0;                    // 8
@@ -479,8 +510,25 @@ public:
   // 29: empties out, then adds every member of the groups once.
   virtual void GetWaypointsOfGroups(CWaypointList* out, const CWaypointGroupList* groups) const = 0;
   virtual CWaypointGroup* GetUngroupedGroup() const = 0;  // 30
-  // 31, 32: opening database files.
+  // 31: opens the database that starts at byte offset of the file at path
+  // (0 for a file of its own; an archive's embedded database at its
+  // offset). Inside a loading bracket the references wait for EndLoading;
+  // outside one the open makes a bracket of its own. Null on failure, with
+  // the stream's codes (0x10000 no file, 0x10009 cut short, 0x1000C offset
+  // beyond the end), 0x10020 another magic, 0x10021 an unknown and 0x10022 a
+  // newer format version, 0x1001F damaged contents, 0xA000A, 0xA0014 to
+  // 0xA0016, 0xA001E refused type records, 1 a GUID twice in the file (or,
+  // opened alone, already in the manager), 6 out of memory. Nothing of a
+  // failed open stays in the manager.
   virtual CWaypointDatabase* OpenDatabase(const Str* path, int64_t offset, ErrorStatus status) = 0;
+  // 32: as OpenDatabase; when that fails, opens the copy "name.ext~" ("name.~"
+  // without extension) that the first save after such an open made. The
+  // damaged file is renamed to "name.bak" (or "name (1).bak", ...) and
+  // movedAsideName (may be null) receives that name; an opened copy is
+  // renamed to path, which becomes the database's path. firstError receives
+  // the first attempt's code whenever it failed. When the copy fails too,
+  // status holds its code (the first attempt's when there was no copy) and
+  // the copy is moved aside if the file itself was not.
   virtual CWaypointDatabase* OpenDatabaseWithRecovery(const Str* path, int64_t offset, Str* movedAsideName,
                                                       ErrorStatus firstError, ErrorStatus status) = 0;
   // 33: empties out, then adds every waypoint carrying a mask bit in its marks
@@ -531,3 +579,11 @@ VMLIB_EXPORT void SetWaypointNamePrefix(const Str* prefix);
 // the route-following code; stored without a range check.
 VMLIB_EXPORT float GetDefaultRadius();
 VMLIB_EXPORT void SetDefaultRadius(float radius);
+
+// The store's self-test: builds a database with fixed contents (types,
+// groups, waypoints with every field set, 24 links with texts beyond the
+// string8 limit, routes), saves it to path, loads it into a second manager
+// and compares every stored field of both. True when all is equal; the file
+// is deleted again. Otherwise false with the status of the failing step (the
+// save's or open's code, 0 for a difference, 1 for a duplicate GUID).
+VMLIB_EXPORT bool ValidateWaypointDB(const Str* path, ErrorStatus status);
