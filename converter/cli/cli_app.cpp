@@ -113,7 +113,7 @@ int Convert(const CommandLine& cl, const CliEnvironment& environment, const Geod
   settings.source = source;
   RunResult result;
   try {
-    result = RunConversion(settings, geodesy, RunObservers{console, console, console, {}});
+    result = RunConversion(settings, geodesy, RunObservers{console, console, console, {}, {}});
   } catch (const std::exception& e) {
     console.Error(Text(TextId::CliFailed, {e.what()}));
     return kExitFailed;

@@ -194,6 +194,8 @@ RunResult RunConversion(const RunSettings& settings, const GeodesyGlobals& geode
     FillLists(run, *database);
     CountWritten(result.counts, run);
     result.trackFiles = run.trackFiles;
+    if (observers.beforeWrite)
+      observers.beforeWrite({*database, *run.groups, *run.routes, *run.types, *run.waypoints, run.trackFiles});
     WriteArchive(result.archive, run);
     run.Release();
   }
