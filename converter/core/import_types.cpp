@@ -10,20 +10,26 @@
 namespace conv {
 namespace {
 
-// The icon of a row, when its Icon names an existing file that is an icon;
-// a file that is no icon is noted as a warning.
+void WarnDefaultPicture(ImportContext& context, const SourceRow& row, const std::string& why) {
+  context.warnings.push_back("Table " + row.table().name() + ", row " + std::to_string(row.index() + 1) +
+                             (row.key().empty() ? "" : " (" + row.key() + ")") + ": " + why +
+                             "; the type takes the default picture.");
+}
+
+// The icon of a row, when its Icon names an existing file that is an icon.
+// A file that is missing or no icon is noted as a warning.
 std::optional<IconImage> RowIcon(ImportContext& context, const SourceRow& row) {
   if (row.IsNull("Icon")) return std::nullopt;
   const std::string stored = row.TextUtf8("Icon");
   const auto file = ResolveIconPath(stored, context.source.path().parent_path());
-  if (!file) return std::nullopt;
+  if (!file) {
+    WarnDefaultPicture(context, row, "the icon file " + stored + " was not found");
+    return std::nullopt;
+  }
   IconImage icon;
   std::string error;
   if (!LoadIcoFile(*file, icon, &error) || icon.width == 0 || icon.height == 0) {
-    context.warnings.push_back("Table " + row.table().name() + ", row " + std::to_string(row.index() + 1) +
-                               (row.key().empty() ? "" : " (" + row.key() + ")") + ": the icon file " +
-                               file->string() + " cannot be read (" + error +
-                               "); the type takes the default picture.");
+    WarnDefaultPicture(context, row, "the icon file " + file->string() + " cannot be read (" + error + ")");
     return std::nullopt;
   }
   return FitIconToStore(icon);

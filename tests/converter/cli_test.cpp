@@ -6,7 +6,9 @@
 
 #include <sstream>
 
+#include "archive_listing.h"
 #include "conversion_fixture.h"
+#include "library_binding.h"
 
 namespace {
 
@@ -205,6 +207,35 @@ TEST_F(Cli, ListsTheDatumCodes) {
   for (char c : o.out) lines += c == '\n';
   EXPECT_EQ(lines, 232u);
   EXPECT_NE(o.out.find("\nEUR-A     European 1950\n"), std::string::npos);
+}
+
+// The demo's read-back of an archive.
+TEST_F(Cli, DescribesWhatAnArchiveHolds) {
+  ASSERT_EQ(Run({"--quiet", "-o", target().string(), Database().string()}).exit, conv::kExitSuccess);
+  conv::LibraryBinding binding;
+  fs::create_directories(dir_.path() / "scratch");
+  const std::string listing = conv::cli::DescribeArchive(archive(), dir_.path() / "scratch");
+  EXPECT_EQ(listing.rfind(archive().string() + ": ", 0), 0u) << listing;
+  EXPECT_NE(listing.find("kind 0, contents 0x22\nWaypoint database at offset 26, "), std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("1 track files\n  Out\n    file Ankrum3Track (1).trk, "), std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find(": 2 points, 1.11 km, 2009-07-06 00:00:00 to 2009-07-06 00:01:26 UTC\n"),
+            std::string::npos)
+      << listing;
+  // The database's own contents once the manager can open an embedded one.
+  conv::ObjectPtr<CBmp32> icon(Bmp32Create(1, 1, false));
+  conv::ObjectPtr<CWaypointManager> manager(WaypointManagerCreate(
+      icon.get(), icon.get(), 0, 0, 0, conv::OwnedStr("Tahoma"), 10, 0, 0xff000000, 8, 0, 0xff000000, 5));
+  int32_t status = 0;
+  manager->OpenDatabase(conv::OwnedStr(archive().string()), 26, &status);
+  if (status == 0) {
+    EXPECT_NE(listing.find("  name \"Ankrum 3 Database\"\n  1 waypoint types\n"), std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("  2 waypoints"), std::string::npos) << listing;
+  } else {
+    EXPECT_EQ(listing.find("  name \""), std::string::npos) << listing;
+  }
 }
 
 }  // namespace

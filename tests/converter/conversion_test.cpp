@@ -251,9 +251,13 @@ TEST_F(Conversion, TypesTakeTheirIconOrACopyOfTheDefaultType) {
     EXPECT_EQ(t.icon, c.seen.defaultIcon) << name;
     EXPECT_EQ(t.hotspotX, 16.0f) << name;
   }
-  ASSERT_EQ(c.result.warnings.size(), 1u);
-  EXPECT_NE(c.result.warnings[0].find("broken.ico"), std::string::npos) << c.result.warnings[0];
-  EXPECT_NE(c.result.warnings[0].find("(Type 3)"), std::string::npos) << c.result.warnings[0];
+  ASSERT_EQ(c.result.warnings.size(), 2u);
+  EXPECT_EQ(c.result.warnings[0],
+            "Table Waypoint types, row 2 (Type 2): the icon file C:\\Program Files\\Ankrum Pro "
+            "3\\Icons\\nowhere.ico "
+            "was not found; the type takes the default picture.");
+  EXPECT_NE(c.result.warnings[1].find("broken.ico"), std::string::npos) << c.result.warnings[1];
+  EXPECT_NE(c.result.warnings[1].find("(Type 3)"), std::string::npos) << c.result.warnings[1];
 
   EXPECT_EQ(byName.at("Large")->width, 32);
   EXPECT_EQ(byName.at("Large")->height, 32);
