@@ -35,6 +35,17 @@ bool ImportWaypoints(ImportContext& context) {
     ++context.counts.waypointsRead;
     int32_t status = 0;
 
+    const GeodeticDatum* datum = nullptr;
+    try {
+      datum =
+          context.datums.DatumOfKey(row.Integer("Datum"), context.chosenDatum, row.TextUtf8("Description"));
+    } catch (const DatumNotChosenError& e) {
+      // The user can choose one and convert again, as after a missing route
+      // waypoint. Asked before the waypoint is made, so that none is written
+      // at a position of no known datum.
+      StopStep(context, e.what());
+      return false;
+    }
     // The first type named as the row's type; none gives the default type.
     CWaypointType* type = context.types.Find(types.Find(row.Integer("Type")));
     const WptPos2 origin{0.0, 0.0};
@@ -47,8 +58,6 @@ bool ImportWaypoints(ImportContext& context) {
     waypoint->SetLongitude(row.Float("Longitude") * kRadiansPerDegree, &status);
     Check(status);
 
-    const GeodeticDatum* datum =
-        context.datums.DatumOfKey(row.Integer("Datum"), context.chosenDatum, row.TextUtf8("Description"));
     const WptPos3 stored = *waypoint->GetPosition();
     double position[3] = {stored.latitude, stored.longitude, stored.height};
     TransformToWgs84(context.geodesy, datum, position);

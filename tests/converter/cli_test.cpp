@@ -29,7 +29,7 @@ protected:
     std::vector<std::string_view> views(args.begin(), args.end());
     conv::cli::CliEnvironment environment;
     environment.terminal = terminal;
-    environment.imagesFolder = vmtest::SourceDir() / "converter" / "images";
+    environment.imagesFolder = ImagesFolder();
     std::ostringstream out, err;
     Outcome o;
     o.exit = conv::cli::RunCli(views, environment, out, err);

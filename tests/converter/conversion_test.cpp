@@ -63,7 +63,7 @@ protected:
     s.convertTracks = true;
     s.chosenDatum = geodesy().wgs84;
     s.tracksFolder = tracks();
-    s.imagesFolder = vmtest::SourceDir() / "converter" / "images";
+    s.imagesFolder = ImagesFolder();
     return s;
   }
 
@@ -456,6 +456,27 @@ TEST_F(Conversion, ARoutePointWithoutItsWaypointStopsAndWritesWhatWasBuilt) {
   EXPECT_GT(c.archive.databaseSize, 0);
 }
 
+TEST_F(Conversion, AWaypointOfTheChosenDatumStopsWhenNoneIsChosen) {
+  SourceSpec spec;
+  spec.waypoints = {{I(1), I(0), S("Harlingen"), 53.0, 5.0, I(1), I(0)},
+                    {I(2), I(0), S("Lighthouse"), 53.0, 5.0, I(0), I(0)},
+                    {I(3), I(0), S("Later"), 53.0, 5.0, I(1), I(0)}};
+  const Converted c = Run(spec, [](conv::RunSettings& s) {
+    s.convertTracks = false;
+    s.chosenDatum = nullptr;
+  });
+  ASSERT_EQ(c.error, "");
+  EXPECT_EQ(c.result.outcome, conv::RunOutcome::StepStopped);
+  ASSERT_EQ(c.recorder.messages.size(), 1u);
+  EXPECT_EQ(c.recorder.messages[0].text,
+            "Waypoint: Lighthouse uses the geodetic datum chosen for the conversion, but no datum has been "
+            "chosen.\r\nChoose a geodetic datum and try again.");
+  // The waypoints before it are written; it and those after it are not.
+  ASSERT_EQ(c.seen.waypoints.size(), 1u);
+  EXPECT_EQ(c.seen.waypoints[0].name, "Harlingen");
+  EXPECT_TRUE(c.archive.opened);
+}
+
 TEST_F(Conversion, TracksKeepTheirValidPointsInDateOrder) {
   SourceSpec spec;
   spec.tracks = {{I(3), S("Reversed")},
@@ -632,16 +653,6 @@ TEST_F(Conversion, FailuresThrowAndLeaveTheArchiveAlone) {
        },
        {},
        ErrorToStr(0xA0028)},
-      {"datum key 0 without a chosen datum",
-       [](SourceSpec& s) {
-         s.waypoints = {{I(1), I(0), S("Lighthouse"), 53.0, 5.0, I(0), I(0)}};
-       },
-       [](conv::RunSettings& s) {
-         s.convertTracks = false;
-         s.chosenDatum = nullptr;
-       },
-       "Waypoint: Lighthouse uses the geodetic datum chosen for the conversion, but no datum has been "
-       "chosen.\r\nChoose a geodetic datum and try again."},
       {"a missing default icon", [](SourceSpec&) {},
        [&](conv::RunSettings& s) { s.imagesFolder = dir_.path() / "no pictures"; }, ErrorToStr(0x15)},
   };

@@ -62,7 +62,7 @@ protected:
     conv::WizardSettings settings;
     settings.tracksFolder = dir_.path() / "GPXTracks";
     settings.defaultDatabase = defaultDatabase;
-    settings.imagesFolder = vmtest::SourceDir() / "converter" / "images";
+    settings.imagesFolder = ImagesFolder();
     return std::make_unique<conv::WizardModel>(
         binding_->geodesy(), conv::WizardObservers{view_, recorder_, recorder_, recorder_}, settings);
   }
