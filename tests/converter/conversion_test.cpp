@@ -367,6 +367,24 @@ TEST_F(Conversion, WaypointPositionsAreStoredInWgs84Radians) {
   proj_context_destroy(ctx);
 }
 
+// Names go into the archive in a Windows code page: 1252 unless chosen;
+// what the page cannot hold becomes "?".
+TEST_F(Conversion, NamesAreWrittenInTheCodePage) {
+  SourceSpec spec;
+  spec.waypoints = {{I(1), I(0), S("Sæby €"), 57.3, 10.5, I(1), I(0)},
+                    {I(2), I(0), S("Győr"), 47.7, 17.6, I(1), I(0)}};
+  Converted c = Run(spec);
+  ASSERT_EQ(c.error, "");
+  EXPECT_GE(c.seen.WaypointNamed("S\xE6"
+                                 "by \x80"),
+            0);
+  EXPECT_GE(c.seen.WaypointNamed("Gy?r"), 0);
+  c = Run(spec, [](conv::RunSettings& s) { s.source.codePage = 1250; });
+  ASSERT_EQ(c.error, "");
+  EXPECT_GE(c.seen.WaypointNamed("Gy\xF5r"), 0);
+  EXPECT_GE(c.seen.WaypointNamed("S?by \x80"), 0);
+}
+
 TEST_F(Conversion, GroupsOfOneDescriptionAreMerged) {
   SourceSpec spec;
   spec.groups = {{I(4), S("Kattegat")}, {I(6), S("Kattegat")}, {I(1), S("Wadden")}, {I(4), S("Never read")}};
