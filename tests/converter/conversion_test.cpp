@@ -671,6 +671,12 @@ TEST_F(Conversion, FailuresThrowAndLeaveTheArchiveAlone) {
        },
        {},
        ErrorToStr(0xA0028)},
+      {"a track file that cannot be written",
+       [](SourceSpec& s) {
+         s.tracks = {{I(1), S("t")}};
+         s.trackData = KeptTrack(1, 3, kDay);
+       },
+       [&](conv::RunSettings& s) { s.tracksFolder = dir_.path() / "no tracks folder"; }, ErrorToStr(0x15)},
       {"a missing default icon", [](SourceSpec&) {},
        [&](conv::RunSettings& s) { s.imagesFolder = dir_.path() / "no pictures"; }, ErrorToStr(0x15)},
   };
