@@ -61,7 +61,8 @@ void StopStep(ImportContext& context, std::string message);
 const SourceTable& LookupTable(const ImportContext& context, const char* name);
 
 // One type per row of [Waypoint types]: the icon file's picture, or a copy
-// of the manager's default type when the file is missing or no icon.
+// of the manager's default type when the file is missing or no icon. A
+// missing table throws (SourceValueError): nothing has been built yet.
 bool ImportWaypointTypes(ImportContext& context);
 // One waypoint per row of Waypoints, in WGS 84, in the group of its group's
 // description (groups of equal descriptions are one).

@@ -4,7 +4,6 @@
 #include "icon_path.h"
 #include "import_steps.h"
 #include "step_progress.h"
-#include "texts.h"
 #include "type_icon.h"
 
 namespace conv {
@@ -46,14 +45,12 @@ CWaypointType* CreateTypeOfIcon(ImportContext& context, const IconImage& icon) {
 }  // namespace
 
 bool ImportWaypointTypes(ImportContext& context) {
-  const SourceTable* table = context.source.FindTable("Waypoint types");
-  if (table == nullptr) {
-    StopStep(context, Text(TextId::TableNotOpened, {"waypoint types"}));
-    return false;
-  }
-  StepProgress progress(context.progress, context.events, table->rowCount());
-  for (size_t i = 0; i < table->rowCount(); ++i) {
-    const SourceRow row(*table, i, "Type");
+  // Without this table the file is no database of the old program: the run
+  // ends before anything is written.
+  const SourceTable& table = LookupTable(context, "Waypoint types");
+  StepProgress progress(context.progress, context.events, table.rowCount());
+  for (size_t i = 0; i < table.rowCount(); ++i) {
+    const SourceRow row(table, i, "Type");
     ++context.counts.typesRead;
     const std::optional<IconImage> icon = RowIcon(context, row);
     CWaypointType* type = icon ? CreateTypeOfIcon(context, *icon)

@@ -677,6 +677,11 @@ TEST_F(Conversion, FailuresThrowAndLeaveTheArchiveAlone) {
          s.trackData = KeptTrack(1, 3, kDay);
        },
        [&](conv::RunSettings& s) { s.tracksFolder = dir_.path() / "no tracks folder"; }, ErrorToStr(0x15)},
+      {"no table of waypoint types",
+       [](SourceSpec& s) { s.omit = {"Waypoint types"}; },
+       {},
+       "The table Waypoint types in the given Ankrum 3 database could not be opened.\r\n"
+       "Be sure that the given database is a Ankrum 3 database."},
       {"a missing default icon", [](SourceSpec&) {},
        [&](conv::RunSettings& s) { s.imagesFolder = dir_.path() / "no pictures"; }, ErrorToStr(0x15)},
   };
