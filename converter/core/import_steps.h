@@ -20,6 +20,10 @@
 
 namespace conv {
 
+// Degrees of the old database to radians, with the old program's value of
+// pi / 180 taken to double precision.
+inline constexpr double kRadiansPerDegree = 0.017453292519943295769;
+
 // The objects of the database by name, each name holding the first object
 // that took it, so a lookup answers what a walk over the objects in the
 // order they were made would.
