@@ -104,7 +104,7 @@ bool PrintTracks(std::ostream& out, std::ostream& err, ArchiveView& view, int co
   for (int32_t i = 0; i < backup.GetTrackCount(); ++i) {
     const std::string entry = Quoted(conv::LibraryTextToUtf8(backup.GetTrack(i)->GetName(), codePage));
     try {
-      Owned<CNavTrack> track = view.LoadTrack(i);
+      conv::ObjectPtr<CNavTrack> track = view.LoadTrack(i);
       const int32_t points = track->GetPointCount();
       out << "  " << Quoted(conv::LibraryTextToUtf8(track->GetName(), codePage)) << ": " << points
           << " points";

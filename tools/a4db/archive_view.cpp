@@ -21,22 +21,6 @@ constexpr size_t kDirectoryOffsetOffset = 18;
 constexpr char kMagic[] = "Ankrum4Backup";
 constexpr size_t kCopyPiece = 65536;
 
-// A Str made for one call.
-class CallStr {
-public:
-  explicit CallStr(const std::string& text)
-      : str_(StrCreate(text.data(), static_cast<int32_t>(text.size()))) {
-    if (str_ == nullptr) throw std::bad_alloc();
-  }
-  ~CallStr() { StrDelete(str_); }
-  CallStr(const CallStr&) = delete;
-  CallStr& operator=(const CallStr&) = delete;
-  operator Str*() const { return str_; }  // NOLINT: handed straight to library calls
-
-private:
-  Str* str_;
-};
-
 std::string FolderText(const std::filesystem::path& folder) {
   std::string text = folder.string();
   if (text.empty() || text.back() != '/') text += '/';
@@ -51,12 +35,6 @@ std::filesystem::path RestoredFile(const std::filesystem::path& folder, const st
     if (entry.is_regular_file()) files.push_back(entry.path());
   if (files.size() != 1) throw A4dbError(archive.string() + ": the " + what + " was not restored");
   return files.front();
-}
-
-template <class T>
-Owned<T> Made(T* object) {
-  if (object == nullptr) throw std::bad_alloc();
-  return Owned<T>(object);
 }
 
 }  // namespace
@@ -103,7 +81,7 @@ ArchiveView::ArchiveView(std::filesystem::path archive) : path_(std::move(archiv
   fileSize_ = static_cast<int64_t>(std::filesystem::file_size(path_, ec));
 
   int32_t status = 0;
-  backup_.reset(NavBackupCreate(CallStr(path_.string()), kind_, nullptr, &status));
+  backup_.reset(NavBackupCreate(conv::OwnedStr(path_.string()), kind_, nullptr, &status));
   if (!backup_) throw A4dbError(LibraryFailure(path_, status));
 
   if ((backup_->GetContents() & kBackupDatabase) == 0)
@@ -119,7 +97,7 @@ ArchiveView::~ArchiveView() = default;
 std::filesystem::path ArchiveView::ExtractDatabase(const std::filesystem::path& folder) {
   if (databaseForm_ == DatabaseForm::FileRecord) {
     int32_t status = 0;
-    backup_->RestoreDatabaseFile(CallStr(FolderText(folder) + "database"), &status);
+    backup_->RestoreDatabaseFile(conv::OwnedStr(FolderText(folder) + "database"), &status);
     if (status != 0)
       throw A4dbError(LibraryFailure(path_, status) + " while taking out the waypoint database");
     return RestoredFile(folder, path_, "waypoint database file");
@@ -152,10 +130,11 @@ std::filesystem::path ArchiveView::ExtractDatabase(const std::filesystem::path& 
 CWaypointDatabase& ArchiveView::OpenDatabase() {
   if (database_ != nullptr) return *database_;
   if (!manager_) {
-    icon_ = Made(Bmp32Create(16, 16, false));
-    overlay_ = Made(Bmp32Create(8, 8, false));
-    manager_ = Made(WaypointManagerCreate(icon_.get(), overlay_.get(), 0, 7.5f, 7.5f, CallStr("Tahoma"), 10,
-                                          0, 0xFF000000u, 10, 0, 0xFF000000u, 5));
+    icon_ = conv::Made(Bmp32Create(16, 16, false));
+    overlay_ = conv::Made(Bmp32Create(8, 8, false));
+    manager_ =
+        conv::Made(WaypointManagerCreate(icon_.get(), overlay_.get(), 0, 7.5f, 7.5f, conv::OwnedStr("Tahoma"),
+                                         10, 0, 0xFF000000u, 10, 0, 0xFF000000u, 5));
   }
   std::filesystem::path file = path_;
   int64_t offset = backup_->GetDatabaseOffset();
@@ -167,7 +146,7 @@ CWaypointDatabase& ArchiveView::OpenDatabase() {
     offset = 0;
   }
   int32_t status = 0;
-  database_ = manager_->OpenDatabase(CallStr(file.string()), offset, &status);
+  database_ = manager_->OpenDatabase(conv::OwnedStr(file.string()), offset, &status);
   if (database_ == nullptr)
     throw A4dbError(LibraryFailure(path_, status) + " while reading the waypoint database");
   return *database_;
@@ -183,20 +162,20 @@ std::filesystem::path ArchiveView::ExtractTrack(int32_t index, const std::filesy
     backup_->GetTrack(i)->SetSelected(i == index);
   }
   int32_t status = 0;
-  backup_->RestoreTracks(CallStr(FolderText(folder)), false, &status);
+  backup_->RestoreTracks(conv::OwnedStr(FolderText(folder)), false, &status);
   for (int32_t i = 0; i < count; ++i) backup_->GetTrack(i)->SetSelected(selected[static_cast<size_t>(i)]);
   if (status != 0) throw A4dbError(LibraryFailure(path_, status));
   return RestoredFile(folder, path_, "track file");
 }
 
-Owned<CNavTrack> ArchiveView::LoadTrack(int32_t index) {
+conv::ObjectPtr<CNavTrack> ArchiveView::LoadTrack(int32_t index) {
   if (!scratch_) scratch_ = std::make_unique<ScratchFolder>();
   const std::filesystem::path folder = scratch_->path() / "track";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directory(folder);
   const std::filesystem::path file = ExtractTrack(index, folder);
   int32_t status = 0;
-  Owned<CNavTrack> track(NavTrackCreate2(CallStr(file.string()), &status));
+  conv::ObjectPtr<CNavTrack> track(NavTrackCreate2(conv::OwnedStr(file.string()), &status));
   std::filesystem::remove_all(folder);
   if (!track) throw A4dbError(LibraryFailure(path_, status));
   return track;

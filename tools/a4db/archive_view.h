@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "library_status.h"
 #include "vmlib/backup.h"
 #include "vmlib/tracks.h"
 #include "vmlib/waypoints.h"
@@ -23,12 +24,6 @@ public:
 
 // "file: the library's message (code 0x1001F)".
 std::string LibraryFailure(const std::filesystem::path& file, int32_t status);
-
-struct LibraryDeleter {
-  void operator()(CObject* object) const { ObjectDelete(object); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, LibraryDeleter>;
 
 // A private folder under the temporary folder (or the one given), removed
 // with everything in it when the object goes.
@@ -82,19 +77,19 @@ public:
   // answers the file's path. Throws A4dbError.
   std::filesystem::path ExtractTrack(int32_t index, const std::filesystem::path& folder);
   // The track of item index, read from its file. Throws A4dbError.
-  Owned<CNavTrack> LoadTrack(int32_t index);
+  conv::ObjectPtr<CNavTrack> LoadTrack(int32_t index);
 
 private:
   std::filesystem::path path_;
-  Owned<CNavBackup> backup_;
+  conv::ObjectPtr<CNavBackup> backup_;
   uint8_t kind_ = 0;
   int64_t directoryOffset_ = 0;
   int64_t fileSize_ = 0;
   DatabaseForm databaseForm_ = DatabaseForm::None;
   // Holds the files the manager's database was read from; goes after it.
   std::unique_ptr<ScratchFolder> scratch_;
-  Owned<CBmp32> icon_, overlay_;
-  Owned<CWaypointManager> manager_;
+  conv::ObjectPtr<CBmp32> icon_, overlay_;
+  conv::ObjectPtr<CWaypointManager> manager_;
   CWaypointDatabase* database_ = nullptr;  // owned by manager_
 };
 
