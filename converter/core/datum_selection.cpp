@@ -29,42 +29,11 @@ std::string_view TrimBlanksAndControls(std::string_view s) {
   return s;
 }
 
-// The key a "WHERE column = key" query would match: an integer, or a
-// floating number with an integral value. Null and texts match no key.
-std::optional<int64_t> KeyOf(const SourceValue& value) {
-  if (const int64_t* i = std::get_if<int64_t>(&value)) return *i;
-  if (const double* d = std::get_if<double>(&value)) {
-    if (std::isfinite(*d) && *d == std::floor(*d) && std::fabs(*d) < 9.0e18) return static_cast<int64_t>(*d);
-  }
-  return std::nullopt;
-}
-
-// First row of each key, in the engine's order.
-std::unordered_map<int64_t, size_t> IndexByKey(const SourceTable& table, std::string_view column) {
-  std::unordered_map<int64_t, size_t> index;
-  index.reserve(table.rowCount());
-  for (size_t row = 0; row < table.rowCount(); ++row) {
-    if (std::optional<int64_t> key = KeyOf(table.Value(row, column))) index.try_emplace(*key, row);
-  }
-  return index;
-}
-
 // The shortest text that reads back as the same double ("6378388").
 std::string Decimal(double value) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
-}
-
-// Reads that name the row's key besides its position, so the user can find
-// the row in the old program.
-template <typename Read>
-auto ReadForKey(const char* keyColumn, int64_t key, Read read) {
-  try {
-    return read();
-  } catch (const SourceValueError& e) {
-    throw SourceValueError(std::string(e.what()) + " (" + keyColumn + " " + std::to_string(key) + ")");
-  }
 }
 
 }  // namespace
@@ -120,48 +89,32 @@ const GeodeticDatum* SourceDatums::DatumOfKey(int32_t key, const GeodeticDatum* 
   if (auto it = resolved_.find(key); it != resolved_.end()) return it->second;
 
   const SourceTable& datums = Table("Datums");
-  if (!datumsIndexed_) {
-    datumRows_ = IndexByKey(datums, "Datum");
-    datumsIndexed_ = true;
-  }
-  const auto row = datumRows_.find(key);
-  if (row == datumRows_.end()) throw DatumError(Text(TextId::DatumKeyMissing, {std::to_string(key)}));
+  if (!datumRows_) datumRows_.emplace(datums, "Datum");
+  const std::optional<size_t> row = datumRows_->Find(key);
+  if (!row) throw DatumError(Text(TextId::DatumKeyMissing, {std::to_string(key)}));
 
-  const std::string description = datums.ReadText(row->second, "Description");
+  const std::string description = datums.ReadText(*row, "Description");
   const std::string name(TrimBlanksAndControls(description));
   int32_t status = 0;
   const GeodeticDatum* datum = geodesy_.registry->GetShortNameLookup()->Find(name.c_str(), &status);
-  if (status != 0 || datum == nullptr) datum = DefinedDatum(key, row->second);
+  if (status != 0 || datum == nullptr) datum = DefinedDatum(key, *row);
   resolved_.emplace(key, datum);
   return datum;
 }
 
 const GeodeticDatum* SourceDatums::DefinedDatum(int32_t key, size_t row) {
-  const SourceTable& datums = Table("Datums");
-  double shift[3];
-  int32_t ellipse = 0;
-  ReadForKey("Datum", key, [&] {
-    shift[0] = datums.ReadFloat(row, "x");
-    shift[1] = datums.ReadFloat(row, "y");
-    shift[2] = datums.ReadFloat(row, "z");
-    ellipse = datums.ReadInteger(row, "Ellipse");
-    return 0;
-  });
+  const SourceRow datum(Table("Datums"), row, "Datum");
+  const double shift[3] = {datum.Float("x"), datum.Float("y"), datum.Float("z")};
+  const int32_t ellipse = datum.Integer("Ellipse");
 
   const SourceTable& ellipsoids = Table("Ellipsoids");
-  if (!ellipsoidsIndexed_) {
-    ellipsoidRows_ = IndexByKey(ellipsoids, "Ellipse");
-    ellipsoidsIndexed_ = true;
-  }
-  const auto found = ellipsoidRows_.find(ellipse);
-  if (found == ellipsoidRows_.end())
+  if (!ellipsoidRows_) ellipsoidRows_.emplace(ellipsoids, "Ellipse");
+  const std::optional<size_t> found = ellipsoidRows_->Find(ellipse);
+  if (!found)
     throw DatumError(Text(TextId::EllipsoidKeyMissing, {std::to_string(ellipse), std::to_string(key)}));
-  double a = 0, b = 0;
-  ReadForKey("Ellipse", ellipse, [&] {
-    a = ellipsoids.ReadFloat(found->second, "Majoraxis");
-    b = ellipsoids.ReadFloat(found->second, "Minoraxis");
-    return 0;
-  });
+  const SourceRow axes(ellipsoids, *found, "Ellipse");
+  const double a = axes.Float("Majoraxis");
+  const double b = axes.Float("Minoraxis");
   // Axes that are not positive, or a minor axis longer than the major one,
   // would give a flattening that turns every position into NaN.
   if (!(std::isfinite(a) && std::isfinite(b) && a > 0 && b > 0 && b <= a))
@@ -170,11 +123,11 @@ const GeodeticDatum* SourceDatums::DefinedDatum(int32_t key, size_t row) {
   const double invF = a == b ? std::numeric_limits<double>::infinity() : a / (a - b);
 
   const GeodeticEllipsoid* ellipsoid = GeodeticEllipsoidCreateByDef(a, invF);
-  const GeodeticDatum* datum =
+  const GeodeticDatum* defined =
       ellipsoid ? GeodeticDatumCreateByDef(ellipsoid, shift[0], shift[1], shift[2], 0.0, 0.0, 0.0, 1.0)
                 : nullptr;
-  if (datum == nullptr) throw DatumError(Text(TextId::GetDatumFailed));
-  return datum;
+  if (defined == nullptr) throw DatumError(Text(TextId::GetDatumFailed));
+  return defined;
 }
 
 std::optional<int32_t> SourceDatums::GpsDatumKey() const {

@@ -16,6 +16,7 @@
 
 #include "library_binding.h"
 #include "source_database.h"
+#include "source_index.h"
 #include "vmlib/geodesy.h"
 
 namespace conv {
@@ -86,10 +87,8 @@ private:
 
   const SourceDatabase& database_;
   GeodesyGlobals geodesy_;
-  bool datumsIndexed_ = false;
-  bool ellipsoidsIndexed_ = false;
-  std::unordered_map<int64_t, size_t> datumRows_;      // Datum key -> first row
-  std::unordered_map<int64_t, size_t> ellipsoidRows_;  // Ellipse key -> first row
+  std::optional<FirstRowIndex> datumRows_;      // made on first use
+  std::optional<FirstRowIndex> ellipsoidRows_;  // made on first use
   std::unordered_map<int32_t, const GeodeticDatum*> resolved_;
 };
 
