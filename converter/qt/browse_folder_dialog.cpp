@@ -12,6 +12,7 @@
 
 #include "form_font.h"
 #include "message_dialog.h"
+#include "qt_text.h"
 #include "texts.h"
 
 namespace convqt {
@@ -21,14 +22,10 @@ namespace {
 // The folder dialog's own caption, shared by every program that uses it.
 constexpr conv::ConverterText kNewFolder{"&New folder", "&Nieuwe map"};
 
-QString Resolved(const conv::ConverterText& text) {
-  const std::string_view resolved = conv::ResolveText(text);
-  return QString::fromUtf8(resolved.data(), static_cast<qsizetype>(resolved.size()));
-}
+QString Resolved(const conv::ConverterText& text) { return FromUtf8(conv::ResolveText(text)); }
 
 QString ButtonCaption(conv::MessageButton button) {
-  const std::string_view caption = conv::MessageButtonCaption(button, GetCurrentLanguage());
-  return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+  return FromUtf8(conv::MessageButtonCaption(button, GetCurrentLanguage()));
 }
 
 bool IsFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }

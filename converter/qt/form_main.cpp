@@ -16,19 +16,10 @@
 #include "form_font.h"
 #include "night_pictures.h"
 #include "pictures.h"
+#include "qt_text.h"
 #include "vmlib/languages.h"
 
 namespace convqt {
-
-namespace {
-
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToUtf8(const QString& text) { return text.toStdString(); }
-
-}  // namespace
 
 QStringList NameFiltersOf(std::string_view vclFilter) {
   const QStringList parts = FromUtf8(vclFilter).split('|');

@@ -13,6 +13,7 @@
 
 #include "form_font.h"
 #include "night_pictures.h"
+#include "qt_text.h"
 #include "vmlib/languages.h"
 
 namespace convqt {
@@ -36,7 +37,7 @@ QStyle::StandardPixmap IconOf(conv::MessageType type) {
 }
 
 QString ShownText(std::string_view text) {
-  QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  QString shown = FromUtf8(text);
   shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   return shown;
 }
@@ -66,14 +67,14 @@ const char* ButtonObjectName(conv::MessageButton button) {
   return "";
 }
 
-TMessageDialog::TMessageDialog(std::string_view text, conv::MessageType type, uint32_t buttons, QWidget* parent)
+TMessageDialog::TMessageDialog(std::string_view text, conv::MessageType type, uint32_t buttons, QWidget* parent,
+                               std::string_view caption)
     : QDialog(parent) {
   setObjectName("MessageDialog");
   setFont(FormFont());
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   const int32_t language = GetCurrentLanguage();
-  const std::string_view caption = conv::MessageTypeCaption(type, language);
-  setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+  setWindowTitle(FromUtf8(caption.empty() ? conv::MessageTypeCaption(type, language) : caption));
 
   auto* icon = new QLabel(this);
   icon->setObjectName("Image");
@@ -104,8 +105,7 @@ TMessageDialog::TMessageDialog(std::string_view text, conv::MessageType type, ui
   for (int i = 0; i < conv::kMessageButtonCount; ++i) {
     const auto button = static_cast<conv::MessageButton>(1u << i);
     if ((buttons & button) == 0) continue;
-    const std::string_view label = conv::MessageButtonCaption(button, language);
-    auto* push = new QPushButton(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())), this);
+    auto* push = new QPushButton(FromUtf8(conv::MessageButtonCaption(button, language)), this);
     push->setObjectName(ButtonObjectName(button));
     push->setMinimumSize(kButtonWidth, kButtonHeight);
     push->setAutoDefault(true);

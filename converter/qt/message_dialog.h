@@ -16,7 +16,9 @@ namespace convqt {
 class TMessageDialog : public QDialog {
   Q_OBJECT
 public:
-  TMessageDialog(std::string_view text, conv::MessageType type, uint32_t buttons, QWidget* parent = nullptr);
+  // caption: the window's caption when not empty, else the type's.
+  TMessageDialog(std::string_view text, conv::MessageType type, uint32_t buttons, QWidget* parent = nullptr,
+                 std::string_view caption = {});
 
   // The button pressed, 0 while none has been (or the box was closed).
   conv::ModalResult modalResult() const { return modalResult_; }
