@@ -64,6 +64,13 @@ TShellTreeViewEx::TShellTreeViewEx(QWidget* parent) : QTreeView(parent), model_(
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::EditKeyPressed);
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { emit SelectionChanged(); });
+  // A rename takes the entry out and puts it back, which moves the selection
+  // to a neighbour; only the current entry is ever renamed here, so it is
+  // selected again under its new name.
+  connect(model_, &QFileSystemModel::fileRenamed, this,
+          [this](const QString& folder, const QString&, const QString& newName) {
+            SelectFolder(QDir(folder).filePath(newName));
+          });
 }
 
 QString TShellTreeViewEx::SelectedFolder() const {
@@ -144,7 +151,9 @@ void TFormBrowseFolder::UpdateButtons() {
   buttonNewFolder_->setEnabled(folder);
 }
 
-TBrowseFolderDialog::TBrowseFolderDialog(QObject* parent) : QObject(parent) { setObjectName("BrowseFolderDialog"); }
+TBrowseFolderDialog::TBrowseFolderDialog(QObject* parent) : QObject(parent) {
+  setObjectName("BrowseFolderDialog");
+}
 
 bool TBrowseFolderDialog::Execute(QWidget* parentWindow) {
   TFormBrowseFolder form(title_, StartFolder(folder_), parentWindow);

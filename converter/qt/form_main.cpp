@@ -34,8 +34,8 @@ QStringList NameFiltersOf(std::string_view vclFilter) {
   return filters;
 }
 
-TFormMain::TFormMain(const conv::GeodesyGlobals& geodesy, conv::WizardSettings settings, NightPictures& pictures,
-                     const QString& programLine, QWidget* parent)
+TFormMain::TFormMain(const conv::GeodesyGlobals& geodesy, conv::WizardSettings settings,
+                     NightPictures& pictures, const QString& programLine, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       pictures_(pictures),
@@ -63,7 +63,8 @@ TFormMain::~TFormMain() = default;
 void TFormMain::FillDatumList() {
   const QSignalBlocker quiet(c_.ComboBoxGeodeticDatum);
   c_.ComboBoxGeodeticDatum->clear();
-  for (const conv::DatumEntry& entry : model_->datumList()) c_.ComboBoxGeodeticDatum->addItem(FromUtf8(entry.text));
+  for (const conv::DatumEntry& entry : model_->datumList())
+    c_.ComboBoxGeodeticDatum->addItem(FromUtf8(entry.text));
   c_.ComboBoxGeodeticDatum->setCurrentIndex(model_->datumSelection());
 }
 
@@ -82,7 +83,8 @@ void TFormMain::ConnectEvents() {
           [this](const QString& text) { model_->SetDatabasePath(ToUtf8(text)); });
   connect(c_.EditTargetFolder, &QLineEdit::textEdited, this,
           [this](const QString& text) { model_->SetTargetFolder(ToUtf8(text)); });
-  connect(c_.ComboBoxGeodeticDatum, &QComboBox::activated, this, [this](int index) { model_->SelectDatum(index); });
+  connect(c_.ComboBoxGeodeticDatum, &QComboBox::activated, this,
+          [this](int index) { model_->SelectDatum(index); });
 }
 
 void TFormMain::ButtonNextClick() {
@@ -139,9 +141,14 @@ QWidget* TFormMain::Control(conv::FormControl control) const {
 
 void TFormMain::SetControlText(conv::FormControl control, const QString& text) {
   switch (control) {
-    case conv::FormControl::OpenDialog: c_.OpenDialog->setWindowTitle(text); return;
-    case conv::FormControl::BrowseFolderDialog: c_.BrowseFolderDialog->SetTitle(text); return;
-    default: break;
+    case conv::FormControl::OpenDialog:
+      c_.OpenDialog->setWindowTitle(text);
+      return;
+    case conv::FormControl::BrowseFolderDialog:
+      c_.BrowseFolderDialog->SetTitle(text);
+      return;
+    default:
+      break;
   }
   QWidget* widget = Control(control);
   if (auto* label = qobject_cast<QLabel*>(widget))
@@ -176,7 +183,9 @@ void TFormMain::SetControlEnabled(conv::FormControl control, bool enabled) {
   if (QWidget* widget = Control(control)) widget->setEnabled(enabled);
 }
 
-void TFormMain::DatabasePathChanged(std::string_view path) { c_.EditAnkrumProDBPath->setText(FromUtf8(path)); }
+void TFormMain::DatabasePathChanged(std::string_view path) {
+  c_.EditAnkrumProDBPath->setText(FromUtf8(path));
+}
 
 void TFormMain::DatumSelectionChanged(int index) {
   const QSignalBlocker quiet(c_.ComboBoxGeodeticDatum);

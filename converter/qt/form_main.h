@@ -17,7 +17,10 @@ namespace convqt {
 
 class NightPictures;
 
-class TFormMain : public QWidget, private conv::WizardView, private conv::ProgressDisplay, private conv::EventPump {
+class TFormMain : public QWidget,
+                  private conv::WizardView,
+                  private conv::ProgressDisplay,
+                  private conv::EventPump {
   Q_OBJECT
 public:
   // The form's creation: builds the window, then the model, which proposes

@@ -52,7 +52,8 @@ QLabel* Label(QWidget* parent, const char* name, const char* caption, int x, int
   return Place(new QLabel(QString::fromUtf8(caption), parent), name, x, y, width, height);
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, int x, int y, int width, int height) {
+QPushButton* Button(QWidget* parent, const char* name, const char* caption, int x, int y, int width,
+                    int height) {
   return Place(new QPushButton(QString::fromUtf8(caption), parent), name, x, y, width, height);
 }
 
@@ -96,15 +97,16 @@ void CreatePage1(QWidget* form, TFormMainComponents& c) {
   constexpr int kWidth = 84, kHeight = 25;
   const int top = kPageHeight - kHeight - 12;
   const int englishLeft = kFormMainWidth - kMargin - kWidth;
-  c.ButtonLanguageEnglish = Button(page, "ButtonLanguageEnglish", "English", englishLeft, top, kWidth, kHeight);
+  c.ButtonLanguageEnglish =
+      Button(page, "ButtonLanguageEnglish", "English", englishLeft, top, kWidth, kHeight);
   c.ButtonLanguageDutch =
       Button(page, "ButtonLanguageDutch", "Nederlands", englishLeft - 8 - kWidth, top, kWidth, kHeight);
 }
 
 void CreatePage2(QWidget* form, TFormMainComponents& c) {
   QWidget* page = c.PanelWizardPage2 = Panel(form, "PanelWizardPage2", kPageTop, kPageHeight);
-  c.CheckBoxTracks = Place(new QCheckBox(QStringLiteral("Trajecten overnemen"), page), "CheckBoxTracks", kMargin, 18,
-                           kPageInnerWidth, 18);
+  c.CheckBoxTracks = Place(new QCheckBox(QStringLiteral("Trajecten overnemen"), page), "CheckBoxTracks",
+                           kMargin, 18, kPageInnerWidth, 18);
   c.CheckBoxTracks->setChecked(true);
   c.LabelStep2Text = Label(page, "LabelStep2Text", "", kMargin + 18, 46, kPageInnerWidth - 18, 30);
   c.LabelStep2Text->setWordWrap(true);
@@ -128,9 +130,11 @@ void CreatePageProgress(QWidget* form, TFormMainComponents& c) {
   QWidget* page = c.PanelWizardPageProgress = Panel(form, "PanelWizardPageProgress", kPageTop, kPageHeight);
   constexpr int kBarHeight = 18;
   c.LabelPart = Label(page, "LabelPart", "", kMargin, 20, kPageInnerWidth, 16);
-  c.ProgressBarPart = Place(new QProgressBar(page), "ProgressBarPart", kMargin, 38, kPageInnerWidth, kBarHeight);
+  c.ProgressBarPart =
+      Place(new QProgressBar(page), "ProgressBarPart", kMargin, 38, kPageInnerWidth, kBarHeight);
   c.LabelTotal = Label(page, "LabelTotal", "Totaal:", kMargin, 72, kPageInnerWidth, 16);
-  c.ProgressBarTotal = Place(new QProgressBar(page), "ProgressBarTotal", kMargin, 90, kPageInnerWidth, kBarHeight);
+  c.ProgressBarTotal =
+      Place(new QProgressBar(page), "ProgressBarTotal", kMargin, 90, kPageInnerWidth, kBarHeight);
   for (QProgressBar* bar : {c.ProgressBarPart, c.ProgressBarTotal}) {
     bar->setRange(0, 100);
     bar->setValue(0);
@@ -139,7 +143,8 @@ void CreatePageProgress(QWidget* form, TFormMainComponents& c) {
 }
 
 void CreateButtons(QWidget* form, TFormMainComponents& c) {
-  QWidget* panel = c.PanelButtons = Panel(form, "PanelButtons", kFormMainHeight - kButtonsHeight, kButtonsHeight);
+  QWidget* panel = c.PanelButtons =
+      Panel(form, "PanelButtons", kFormMainHeight - kButtonsHeight, kButtonsHeight);
   c.Bevel1 = Bevel(panel, "Bevel1", 0);
   constexpr int kTop = 11;
   c.LabelCompany = Label(panel, "LabelCompany", "", 8, kButtonsHeight - 8 - 16, 150, 16);

@@ -1,14 +1,15 @@
 #include "form_rtli_error.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 
 #include "form_font.h"
 #include "message_dialog.h"
 #include "night_pictures.h"
+#include "pictures.h"
 #include "qt_text.h"
 #include "vmlib/languages.h"
 
@@ -68,8 +69,7 @@ TFormRTLIError::TFormRTLIError(conv::ErrorDialogData data, QWidget* parent)
   auto* icon = new QLabel(this);
   icon->setObjectName("ImageError");
   icon->setGeometry(kMargin, kMargin, kIconSize, kIconSize);
-  icon->setPixmap(QPixmap::fromImage(
-      DimForNight(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(kIconSize, kIconSize).toImage())));
+  icon->setPixmap(QPixmap::fromImage(DimForNight(LoadPicture(Picture::MessageError))));
 
   Caption(this, "LabelException", texts.labelException, 0);
   Caption(this, "LabelIn", texts.labelIn, 1);
@@ -85,11 +85,13 @@ TFormRTLIError::TFormRTLIError(conv::ErrorDialogData data, QWidget* parent)
   buttonClose->setDefault(true);
   connect(buttonClose, &QPushButton::clicked, this, &QDialog::accept);
   const bool report = data_.ShowsReportButton();
-  buttonClose->setGeometry(report ? kCloseLeftWithReport : kCloseLeftAlone, kButtonTop, kButtonWidth, kButtonHeight);
+  buttonClose->setGeometry(report ? kCloseLeftWithReport : kCloseLeftAlone, kButtonTop, kButtonWidth,
+                           kButtonHeight);
   if (report) {
     auto* buttonReport = new QPushButton(FromUtf8(texts.buttonReport), this);
     buttonReport->setObjectName("ButtonReportError");
-    buttonReport->setGeometry(kCloseLeftWithReport - 6 - kReportWidth, kButtonTop, kReportWidth, kButtonHeight);
+    buttonReport->setGeometry(kCloseLeftWithReport - 6 - kReportWidth, kButtonTop, kReportWidth,
+                              kButtonHeight);
     connect(buttonReport, &QPushButton::clicked, this, &TFormRTLIError::ButtonReportErrorClick);
   }
 
@@ -112,12 +114,10 @@ void TFormRTLIError::ButtonReportErrorClick() {
   const conv::ReportQuestion question = conv::ErrorReportQuestion(language);
   TMessageDialog ask(question.text, conv::MessageType::Confirm, conv::kButtonYes | conv::kButtonNo, this,
                      question.caption);
-  CentreOnScreen(&ask);
   ask.exec();
   if (ask.modalResult() != conv::kButtonYes) return;
-  const conv::MailResult result = conv::SendErrorReport(data_, language);
-  const conv::MailNotice notice =
-      conv::MailResultNotice(result, conv::ComposeErrorReportMail(data_, language), language);
+  const conv::MailMessage mail = conv::ComposeErrorReportMail(data_, language);
+  const conv::MailNotice notice = conv::MailResultNotice(conv::SendMail(mail), mail, language);
   if (!notice.text.empty()) QtMessagePresenter(this).ShowMessage(notice.text, notice.type, conv::kButtonOK);
   accept();
 }

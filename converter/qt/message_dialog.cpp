@@ -8,11 +8,11 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "form_font.h"
 #include "night_pictures.h"
+#include "pictures.h"
 #include "qt_text.h"
 #include "vmlib/languages.h"
 
@@ -20,20 +20,23 @@ namespace convqt {
 
 namespace {
 
-constexpr int kIconSize = 32;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 // Lines longer than this are wrapped, so a long message stays readable.
 constexpr int kMaxTextWidth = 460;
 
-QStyle::StandardPixmap IconOf(conv::MessageType type) {
+Picture IconOf(conv::MessageType type) {
   switch (type) {
-    case conv::MessageType::Warning: return QStyle::SP_MessageBoxWarning;
-    case conv::MessageType::Error: return QStyle::SP_MessageBoxCritical;
-    case conv::MessageType::Information: return QStyle::SP_MessageBoxInformation;
-    case conv::MessageType::Confirm: return QStyle::SP_MessageBoxQuestion;
+    case conv::MessageType::Warning:
+      return Picture::MessageWarning;
+    case conv::MessageType::Error:
+      return Picture::MessageError;
+    case conv::MessageType::Information:
+      return Picture::MessageInformation;
+    case conv::MessageType::Confirm:
+      return Picture::MessageConfirm;
   }
-  return QStyle::SP_MessageBoxInformation;
+  return Picture::MessageInformation;
 }
 
 QString ShownText(std::string_view text) {
@@ -52,23 +55,34 @@ int WidestLine(const QFontMetrics& metrics, const QString& text) {
 
 const char* ButtonObjectName(conv::MessageButton button) {
   switch (button) {
-    case conv::kButtonYes: return "ButtonYes";
-    case conv::kButtonNo: return "ButtonNo";
-    case conv::kButtonOK: return "ButtonOK";
-    case conv::kButtonCancel: return "ButtonCancel";
-    case conv::kButtonAbort: return "ButtonAbort";
-    case conv::kButtonRetry: return "ButtonRetry";
-    case conv::kButtonIgnore: return "ButtonIgnore";
-    case conv::kButtonAll: return "ButtonAll";
-    case conv::kButtonNoToAll: return "ButtonNoToAll";
-    case conv::kButtonYesToAll: return "ButtonYesToAll";
-    case conv::kButtonHelp: return "ButtonHelp";
+    case conv::kButtonYes:
+      return "ButtonYes";
+    case conv::kButtonNo:
+      return "ButtonNo";
+    case conv::kButtonOK:
+      return "ButtonOK";
+    case conv::kButtonCancel:
+      return "ButtonCancel";
+    case conv::kButtonAbort:
+      return "ButtonAbort";
+    case conv::kButtonRetry:
+      return "ButtonRetry";
+    case conv::kButtonIgnore:
+      return "ButtonIgnore";
+    case conv::kButtonAll:
+      return "ButtonAll";
+    case conv::kButtonNoToAll:
+      return "ButtonNoToAll";
+    case conv::kButtonYesToAll:
+      return "ButtonYesToAll";
+    case conv::kButtonHelp:
+      return "ButtonHelp";
   }
   return "";
 }
 
-TMessageDialog::TMessageDialog(std::string_view text, conv::MessageType type, uint32_t buttons, QWidget* parent,
-                               std::string_view caption)
+TMessageDialog::TMessageDialog(std::string_view text, conv::MessageType type, uint32_t buttons,
+                               QWidget* parent, std::string_view caption)
     : QDialog(parent) {
   setObjectName("MessageDialog");
   setFont(FormFont());
@@ -78,8 +92,7 @@ TMessageDialog::TMessageDialog(std::string_view text, conv::MessageType type, ui
 
   auto* icon = new QLabel(this);
   icon->setObjectName("Image");
-  const QImage picture = style()->standardIcon(IconOf(type)).pixmap(kIconSize, kIconSize).toImage();
-  icon->setPixmap(QPixmap::fromImage(DimForNight(picture)));
+  icon->setPixmap(QPixmap::fromImage(DimForNight(LoadPicture(IconOf(type)))));
   icon->setAlignment(Qt::AlignTop);
 
   auto* message = new QLabel(this);
@@ -130,10 +143,15 @@ TMessageDialog::TMessageDialog(std::string_view text, conv::MessageType type, ui
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-conv::ModalResult QtMessagePresenter::ShowMessage(std::string_view text, conv::MessageType type, uint32_t buttons) {
+void TMessageDialog::showEvent(QShowEvent* event) {
+  // Placed when its final size is known.
+  CentreOnScreen(this);
+  QDialog::showEvent(event);
+}
+
+conv::ModalResult QtMessagePresenter::ShowMessage(std::string_view text, conv::MessageType type,
+                                                  uint32_t buttons) {
   TMessageDialog dialog(text, type, buttons, parent_);
-  dialog.adjustSize();
-  CentreOnScreen(&dialog);
   dialog.exec();
   return dialog.modalResult();
 }

@@ -23,6 +23,9 @@ public:
   // The button pressed, 0 while none has been (or the box was closed).
   conv::ModalResult modalResult() const { return modalResult_; }
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   conv::ModalResult modalResult_ = 0;
 };

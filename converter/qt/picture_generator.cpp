@@ -1,5 +1,6 @@
-// Draws the wizard's pictures: the header picture (a chart with a route) and
-// the four step pictures (database, tracks, target folder, conversion). The
+// Draws the wizard's pictures: the header picture (a chart with a route), the
+// four step pictures (database, tracks, target folder, conversion) and the
+// icons of the four message box types. The
 // build runs it and compiles the PNG files it writes into the program's
 // resources, so the pictures are made from this file alone and come out the
 // same on every build.
@@ -222,6 +223,69 @@ void DrawConversion(QPainter& p) {
   DrawWaypoint(p, centre, 3.2);
 }
 
+// The round badge of the error, information and confirmation icons.
+void DrawBadge(QPainter& p, const QColor& light, const QColor& dark) {
+  const QRectF r(1.5, 1.5, 29, 29);
+  QLinearGradient shade(r.topLeft(), r.bottomLeft());
+  shade.setColorAt(0, light);
+  shade.setColorAt(1, dark);
+  p.setPen(Line(dark.darker(130), 1.0));
+  p.setBrush(shade);
+  p.drawEllipse(r);
+}
+
+// A warning: an amber triangle with an exclamation mark.
+void DrawWarning(QPainter& p) {
+  QPainterPath triangle;
+  triangle.moveTo(16, 2.5);
+  triangle.lineTo(30, 28.5);
+  triangle.lineTo(2, 28.5);
+  triangle.closeSubpath();
+  QLinearGradient shade(QPointF(0, 2), QPointF(0, 29));
+  shade.setColorAt(0, QColor(0xf8, 0xd3, 0x5e));
+  shade.setColorAt(1, QColor(0xe8, 0xa3, 0x0c));
+  p.setPen(Line(QColor(0x9a, 0x6a, 0x05), 1.6));
+  p.setBrush(shade);
+  p.drawPath(triangle);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kNavy);
+  p.drawPolygon(QPolygonF{QPointF(14.2, 10), QPointF(17.8, 10), QPointF(16.8, 20.5), QPointF(15.2, 20.5)});
+  p.drawEllipse(QPointF(16, 24), 1.8, 1.8);
+}
+
+// An error: a red badge with a white cross.
+void DrawError(QPainter& p) {
+  DrawBadge(p, QColor(0xe8, 0x5d, 0x4c), QColor(0xb3, 0x22, 0x18));
+  p.setPen(Line(Qt::white, 3.4));
+  p.drawLine(QPointF(10.5, 10.5), QPointF(21.5, 21.5));
+  p.drawLine(QPointF(21.5, 10.5), QPointF(10.5, 21.5));
+}
+
+// Information: a blue badge with a white "i".
+void DrawInformation(QPainter& p) {
+  DrawBadge(p, QColor(0x5b, 0x9f, 0xe3), QColor(0x1f, 0x5c, 0xa6));
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawEllipse(QPointF(16, 9), 2.2, 2.2);
+  p.drawRoundedRect(QRectF(14, 13, 4, 11), 1, 1);
+  p.drawRect(QRectF(12.5, 22.5, 7, 2));
+}
+
+// A question: a teal badge with a white question mark.
+void DrawConfirm(QPainter& p) {
+  DrawBadge(p, QColor(0x3f, 0xb3, 0xad), kTeal.darker(115));
+  QPainterPath hook;
+  hook.moveTo(11.5, 12.5);
+  hook.cubicTo(11.5, 6.5, 20.5, 6.5, 20.5, 12);
+  hook.cubicTo(20.5, 16, 16, 15.5, 16, 19.5);
+  p.setPen(Line(Qt::white, 3.2));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(hook);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawEllipse(QPointF(16, 24), 2.1, 2.1);
+}
+
 bool Write(const QString& folder, const char* name, int size, const std::function<void(QPainter&)>& draw) {
   QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -246,8 +310,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]);
-  const bool written = Write(folder, "HEADER_IMAGE", 48, DrawHeader) && Write(folder, "STEP_1", 31, DrawDatabase) &&
-                       Write(folder, "STEP_2", 31, DrawTracks) && Write(folder, "STEP_3", 31, DrawTargetFolder) &&
-                       Write(folder, "STEP_4", 31, DrawConversion);
+  const bool written =
+      Write(folder, "HEADER_IMAGE", 48, DrawHeader) && Write(folder, "STEP_1", 31, DrawDatabase) &&
+      Write(folder, "STEP_2", 31, DrawTracks) && Write(folder, "STEP_3", 31, DrawTargetFolder) &&
+      Write(folder, "STEP_4", 31, DrawConversion) && Write(folder, "MB_WARNING", 32, DrawWarning) &&
+      Write(folder, "MB_ERROR", 32, DrawError) && Write(folder, "MB_INFORMATION", 32, DrawInformation) &&
+      Write(folder, "MB_CONFIRM", 32, DrawConfirm);
   return written ? 0 : 1;
 }

@@ -105,7 +105,13 @@ private:
     if (auto* label = Child<QLabel>(form_.get(), name)) return label->text();
     return Get<QAbstractButton>(name)->text();
   }
-  void Click(const char* name) { QTest::mouseClick(Get<QAbstractButton>(name), Qt::LeftButton); }
+  void Click(const char* name) {
+    auto* button = Get<QAbstractButton>(name);
+    // A check box takes clicks on its box and text only, at its left.
+    const QPoint at = qobject_cast<QCheckBox*>(button) != nullptr ? QPoint(8, button->height() / 2)
+                                                                  : button->rect().center();
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
+  }
   void Type(const char* name, const QString& text) {
     auto* edit = Get<QLineEdit>(name);
     edit->selectAll();
@@ -140,8 +146,8 @@ private slots:
     temp_ = std::make_unique<vmtest::TempDir>();
     database_ = temp_->path() / "gps.mdb";
     const std::vector<uint8_t> bytes = jetwrite::DatabaseFromDescription(kDatabase).Build();
-    std::ofstream(database_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(database_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     pictures_ = std::make_unique<convqt::NightPictures>(GetNightScreen());
   }
 
@@ -151,7 +157,8 @@ private slots:
     settings.tracksFolder = temp_->path() / "tracks";
     settings.defaultDatabase = temp_->path() / "no such folder" / "gps.mdb";
     settings.imagesFolder = fs::path(VM_IMAGES_DIR);
-    form_ = std::make_unique<convqt::TFormMain>(library_->geodesy(), settings, *pictures_, "Converter 1.0.1.0");
+    form_ =
+        std::make_unique<convqt::TFormMain>(library_->geodesy(), settings, *pictures_, "Converter 1.0.1.0");
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     form_->activateWindow();
@@ -174,14 +181,38 @@ private slots:
     QCOMPARE(form_->minimumSize(), form_->maximumSize());
     QVERIFY(!(form_->windowFlags() & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
-    for (const char* name :
-         {"PanelHeader", "ImageStep", "LabelHeader", "LabelDescription", "ImageHeader", "BevelLineheader",
-          "PanelWizardPage1", "LabelStep1Database", "EditAnkrumProDBPath", "ButtonBrowseDB", "ButtonLanguageDutch",
-          "ButtonLanguageEnglish", "PanelWizardPage2", "CheckBoxTracks", "LabelStep2Text", "LabelGeodeticDatum",
-          "ComboBoxGeodeticDatum", "PanelWizardPage3", "LabelStep3Target", "EditTargetFolder",
-          "ButtonBrowseTarget", "PanelWizardPageProgress", "LabelPart", "ProgressBarPart", "LabelTotal",
-          "ProgressBarTotal", "PanelButtons", "Bevel1", "LabelCompany", "ButtonPrevious", "ButtonNext",
-          "ButtonClose"})
+    for (const char* name : {"PanelHeader",
+                             "ImageStep",
+                             "LabelHeader",
+                             "LabelDescription",
+                             "ImageHeader",
+                             "BevelLineheader",
+                             "PanelWizardPage1",
+                             "LabelStep1Database",
+                             "EditAnkrumProDBPath",
+                             "ButtonBrowseDB",
+                             "ButtonLanguageDutch",
+                             "ButtonLanguageEnglish",
+                             "PanelWizardPage2",
+                             "CheckBoxTracks",
+                             "LabelStep2Text",
+                             "LabelGeodeticDatum",
+                             "ComboBoxGeodeticDatum",
+                             "PanelWizardPage3",
+                             "LabelStep3Target",
+                             "EditTargetFolder",
+                             "ButtonBrowseTarget",
+                             "PanelWizardPageProgress",
+                             "LabelPart",
+                             "ProgressBarPart",
+                             "LabelTotal",
+                             "ProgressBarTotal",
+                             "PanelButtons",
+                             "Bevel1",
+                             "LabelCompany",
+                             "ButtonPrevious",
+                             "ButtonNext",
+                             "ButtonClose"})
       QVERIFY2(Child(form_.get(), name) != nullptr, name);
     for (const char* name : {"ButtonPrevious", "ButtonNext", "ButtonClose"})
       QCOMPARE(Get(name)->size(), QSize(100, 25));
@@ -202,8 +233,9 @@ private slots:
       int32_t language;
       const char* button;  // pressed first; null: the start
     };
-    for (const Expectation& step : {Expectation{kLangDutch, nullptr}, Expectation{kLangEnglish, "ButtonLanguageEnglish"},
-                                    Expectation{kLangDutch, "ButtonLanguageDutch"}}) {
+    for (const Expectation& step :
+         {Expectation{kLangDutch, nullptr}, Expectation{kLangEnglish, "ButtonLanguageEnglish"},
+          Expectation{kLangDutch, "ButtonLanguageDutch"}}) {
       if (step.button != nullptr) Click(step.button);
       QCOMPARE(Page(), conv::WizardPage::Database);
       QCOMPARE(Text("LabelHeader"), Expected(step.language, TextId::Page1Header));
@@ -211,7 +243,8 @@ private slots:
       QCOMPARE(Text("ButtonNext"), Expected(step.language, TextId::Next));
       QCOMPARE(Text("ButtonClose"), Expected(step.language, TextId::Close));
       QCOMPARE(Text("ButtonBrowseDB"), Expected(step.language, TextId::Browse));
-      QCOMPARE(Get<QFileDialog>("OpenDialog")->windowTitle(), Expected(step.language, TextId::OpenDialogTitle));
+      QCOMPARE(Get<QFileDialog>("OpenDialog")->windowTitle(),
+               Expected(step.language, TextId::OpenDialogTitle));
       QCOMPARE(Text("ButtonLanguageDutch"), QString("Nederlands"));
       QCOMPARE(Text("ButtonLanguageEnglish"), QString("English"));
       QVERIFY(Get("PanelWizardPage1")->isVisible());
@@ -236,8 +269,8 @@ private slots:
     const QString aFolder = QString::fromStdString(temp_->path().string());
     const Refusal refusals[] = {
         {conv::WizardPage::Database, [] {}, TextId::NoDatabaseSelected, "EditAnkrumProDBPath"},
-        {conv::WizardPage::Database, [&] { Type("EditAnkrumProDBPath", aFolder); }, TextId::NoDatabaseSelected,
-         "EditAnkrumProDBPath"},
+        {conv::WizardPage::Database, [&] { Type("EditAnkrumProDBPath", aFolder); },
+         TextId::NoDatabaseSelected, "EditAnkrumProDBPath"},
         {conv::WizardPage::Tracks, [] {}, TextId::NoDatumSpecified, "ComboBoxGeodeticDatum"},
         {conv::WizardPage::Target, [] {}, TextId::NoTargetFolder, "EditTargetFolder"},
         {conv::WizardPage::Target, [&] { Type("EditTargetFolder", aFile); }, TextId::NoTargetFolder,
@@ -263,6 +296,11 @@ private slots:
       QCOMPARE(answerer.shown()[0].caption, QString("Fout"));
       QCOMPARE(answerer.shown()[0].text, Expected(kLangDutch, refusal.message));
       QCOMPARE(Page(), refusal.page);
+      // The window gets the focus back when it is active again after the
+      // box; the offscreen platform has no window manager that activates it.
+      QCOMPARE(form_->focusWidget(), Get(refusal.focus));
+      form_->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(form_.get()));
       QVERIFY2(Get(refusal.focus)->hasFocus(), refusal.focus);
     }
   }
@@ -359,7 +397,8 @@ private slots:
     QCOMPARE(Text("CheckBoxTracks"), Expected(language, TextId::ConvertTracks));
     // The database's GPS datum is proposed; the user takes another.
     const auto& datums = form_->model().datumList();
-    QCOMPARE(Get<QComboBox>("ComboBoxGeodeticDatum")->currentIndex(), conv::FindDatumEntryByCode(datums, "WGE"));
+    QCOMPARE(Get<QComboBox>("ComboBoxGeodeticDatum")->currentIndex(),
+             conv::FindDatumEntryByCode(datums, "WGE"));
     ChooseDatum("EUR-A");
     Screenshot("page2_" + tag);
     Click("ButtonNext");

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QSet>
 
 #include "message_dialog.h"
@@ -50,7 +51,12 @@ void WhenModalShows(const char* objectName, std::function<void(QWidget*)> action
     timer->stop();
     timer->deleteLater();
     delete clock;
-    if (found) action(modal);
+    if (!found) return;
+    QPointer<QWidget> dialog(modal);
+    action(modal);
+    // An action that failed part-way leaves the dialog open: close it, or
+    // the test would wait for it for ever.
+    if (dialog != nullptr && dialog->isVisible()) dialog->close();
   });
   timer->start(5);
 }

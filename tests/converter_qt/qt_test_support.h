@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,8 +55,9 @@ private:
   std::vector<ShownMessage> shown_;
 };
 
-// Runs action once the next modal dialog of the given class (object name)
-// shows; gives up after ten seconds.
+// Runs action once the next modal dialog with the given object name shows,
+// and closes the dialog if the action left it open; gives up after ten
+// seconds.
 void WhenModalShows(const char* objectName, std::function<void(QWidget*)> action);
 
 // A child by object name, or null.
