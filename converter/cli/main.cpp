@@ -1,20 +1,17 @@
-// ankrum3-convert: for now, starts the library, prints a few of its messages
-// in English and Dutch, and stops it.
-#include <cstdio>
+// ankrum3-convert: converts an Ankrum Pro 3 database into the backup archive
+// Ankrum3.a4db from a terminal. See cli_app.h and the --help text.
+#include <unistd.h>
 
-#include "vmlib/errors.h"
-#include "vmlib/frame.h"
-#include "vmlib/languages.h"
+#include <iostream>
+#include <string_view>
+#include <vector>
 
-int main() {
-  VmLibInitialize("vmlib.dll");
-  SetAvailableLanguages(3);
-  const int codes[] = {0x0, 0x10000, 0x1001F, 0xA0000};
-  for (int language : {kLangEnglish, kLangDutch}) {
-    SetCurrentLanguage(language);
-    for (int code : codes)
-      std::printf("%-2s 0x%06X %s\n", language == kLangEnglish ? "EN" : "NL", code, ErrorToStr(code));
-  }
-  VmLibFinalize();
-  return 0;
+#include "cli_app.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  conv::cli::CliEnvironment environment;
+  environment.locale = conv::CurrentLocaleEnvironment();
+  environment.terminal = isatty(STDERR_FILENO) == 1;
+  return conv::cli::RunCli(args, environment, std::cout, std::cerr);
 }

@@ -19,6 +19,7 @@
 #include "run_observer.h"
 #include "source_database.h"
 #include "vmlib/geodesy.h"
+#include "vmlib/waypoints.h"
 
 namespace conv {
 
@@ -84,6 +85,18 @@ struct RunResult {
   std::vector<std::filesystem::path> trackFiles;  // in the archive, in order
 };
 
+// What the archive is written from, as the writer gets it: the database of
+// the run and the four lists (each in reverse database order), and the
+// track files in the order the tracks were read.
+struct ArchiveContents {
+  const CWaypointDatabase& database;
+  const CWaypointGroupList& groups;
+  const CWaypointRouteList& routes;
+  const CWaypointTypeList& types;
+  const CWaypointList& waypoints;
+  const std::vector<std::filesystem::path>& trackFiles;
+};
+
 struct RunObservers {
   ProgressDisplay& progress;
   MessagePresenter& messages;  // error and information boxes with an OK button
@@ -91,6 +104,8 @@ struct RunObservers {
   // Called with false once the database is open and with true after every
   // object of the run is released; may be empty.
   std::function<void(bool enabled)> setFormEnabled;
+  // Called just before the archive is written; may be empty.
+  std::function<void(const ArchiveContents& contents)> beforeWrite;
 };
 
 // Runs a conversion. Messages are shown in the library's current language.

@@ -56,6 +56,19 @@ const std::vector<size_t>& RowsByKey::Find(double value) const {
   return it == rows_.end() ? kNone : it->second;
 }
 
+DescriptionByKey::DescriptionByKey(const SourceTable& table, std::string keyColumn)
+    : table_(table), keyColumn_(std::move(keyColumn)), index_(table, keyColumn_) {}
+
+std::string DescriptionByKey::Find(int64_t key) const {
+  const std::optional<size_t> row = index_.Find(key);
+  return row ? SourceRow(table_, *row, keyColumn_).Text("Description") : std::string();
+}
+
+std::string DescriptionByKey::FindUtf8(int64_t key) const {
+  const std::optional<size_t> row = index_.Find(key);
+  return row ? SourceRow(table_, *row, keyColumn_).TextUtf8("Description") : std::string();
+}
+
 SourceRow::SourceRow(const SourceTable& table, size_t row, std::string_view keyColumn)
     : table_(table), row_(row) {
   if (table.HasColumn(keyColumn) && row < table.rowCount() && !table.IsNull(row, keyColumn))

@@ -46,6 +46,22 @@ private:
   std::unordered_map<double, std::vector<size_t>> rows_;
 };
 
+class SourceRow;
+
+// The Description of the first row of each key, as "SELECT Description FROM
+// table WHERE keyColumn = key" reads it: empty when no row has the key.
+class DescriptionByKey {
+public:
+  DescriptionByKey(const SourceTable& table, std::string keyColumn);
+  std::string Find(int64_t key) const;      // in the table's code page
+  std::string FindUtf8(int64_t key) const;  // for messages
+
+private:
+  const SourceTable& table_;
+  std::string keyColumn_;
+  FirstRowIndex index_;
+};
+
 // One row of a table, read with the row's key ("Waypoint 17") added to the
 // message of every SourceValueError, so the user can find the row in the old
 // program.

@@ -158,6 +158,28 @@ constexpr TextRow kTexts[] = {
       "'ankrum3-convert --list-datums' lists the codes.",
       "De GPS-datum van de database is geen van de ingebouwde datums. Kies de datum met --datum CODE; "
       "'ankrum3-convert --list-datums' toont de codes."}},
+    {TextId::CliNoTargetFolder,
+     {"The target folder %s does not exist.", "De doelmap %s bestaat niet."}},
+    {TextId::CliReportRead, {"Read from %s:", "Gelezen uit %s:"}},
+    {TextId::CliReportWritten, {"Written to %s:", "Geschreven naar %s:"}},
+    {TextId::CliCountTypes, {"waypoint types", "waypointtypes"}},
+    {TextId::CliCountWaypoints, {"waypoints", "waypoints"}},
+    {TextId::CliCountGroups, {"groups", "groepen"}},
+    {TextId::CliCountRoutes, {"routes", "routes"}},
+    {TextId::CliCountRoutePoints, {"route points", "routepunten"}},
+    {TextId::CliCountTracks, {"tracks", "trajecten"}},
+    {TextId::CliCountTrackPoints, {"track points", "trajectpunten"}},
+    {TextId::CliCountSkipped,
+     {"track points skipped (no date, or a latitude or longitude of 0)",
+      "overgeslagen trajectpunten (geen datum, of een breedte of lengte van 0)"}},
+    {TextId::CliCountTrackFiles, {"track files", "trajectbestanden"}},
+    {TextId::CliCountKept, {"track points kept after thinning", "trajectpunten behouden na uitdunnen"}},
+    {TextId::CliWarning, {"Warning: %s", "Waarschuwing: %s"}},
+    {TextId::CliStepStopped,
+     {"The conversion stopped early; %s holds what was converted before the stop.",
+      "De conversie is voortijdig gestopt; %s bevat wat daarvoor geconverteerd was."}},
+    {TextId::CliFailed,
+     {"The conversion failed: %s\nNothing was written.", "De conversie is mislukt: %s\nEr is niets geschreven."}},
 };
 // clang-format on
 

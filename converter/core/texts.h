@@ -77,6 +77,23 @@ enum class TextId : int {
   CliTryHelp,
   CliUnknownDatum,  // the code
   CliDatumNeeded,
+  // The command line's report and its outcomes.
+  CliNoTargetFolder,  // the folder
+  CliReportRead,      // the database
+  CliReportWritten,   // the archive
+  CliCountTypes,      // the labels of the report's lines
+  CliCountWaypoints,
+  CliCountGroups,
+  CliCountRoutes,
+  CliCountRoutePoints,
+  CliCountTracks,
+  CliCountTrackPoints,
+  CliCountSkipped,
+  CliCountTrackFiles,
+  CliCountKept,
+  CliWarning,      // the warning
+  CliStepStopped,  // the archive
+  CliFailed,       // the reason
   Count
 };
 

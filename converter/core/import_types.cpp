@@ -1,0 +1,65 @@
+// Waypoint types: one per row of [Waypoint types], named by its Description.
+#include <optional>
+
+#include "icon_path.h"
+#include "import_steps.h"
+#include "step_progress.h"
+#include "texts.h"
+#include "type_icon.h"
+
+namespace conv {
+namespace {
+
+// The icon of a row, when its Icon names an existing file that is an icon;
+// a file that is no icon is noted as a warning.
+std::optional<IconImage> RowIcon(ImportContext& context, const SourceRow& row) {
+  if (row.IsNull("Icon")) return std::nullopt;
+  const std::string stored = row.TextUtf8("Icon");
+  const auto file = ResolveIconPath(stored, context.source.path().parent_path());
+  if (!file) return std::nullopt;
+  IconImage icon;
+  std::string error;
+  if (!LoadIcoFile(*file, icon, &error) || icon.width == 0 || icon.height == 0) {
+    context.warnings.push_back("Table " + row.table().name() + ", row " + std::to_string(row.index() + 1) +
+                               (row.key().empty() ? "" : " (" + row.key() + ")") + ": the icon file " +
+                               file->string() + " cannot be read (" + error +
+                               "); the type takes the default picture.");
+    return std::nullopt;
+  }
+  return FitIconToStore(icon);
+}
+
+CWaypointType* CreateTypeOfIcon(ImportContext& context, const IconImage& icon) {
+  ObjectPtr<CBmp32> bitmap = TypeIconBitmap(icon);
+  const CBmp32* overlay = context.manager.GetDefaultType()->GetOverlay();
+  // The type copies the bitmap; ours goes when this returns.
+  return context.database.CreateType(bitmap.get(), overlay, 0, TypeIconHotspot(icon.width),
+                                     TypeIconHotspot(icon.height), 10, 0, 0, 10, 0, 0);
+}
+
+}  // namespace
+
+bool ImportWaypointTypes(ImportContext& context) {
+  const SourceTable* table = context.source.FindTable("Waypoint types");
+  if (table == nullptr) {
+    StopStep(context, Text(TextId::TableNotOpened, {"waypoint types"}));
+    return false;
+  }
+  StepProgress progress(context.progress, context.events, table->rowCount());
+  for (size_t i = 0; i < table->rowCount(); ++i) {
+    const SourceRow row(*table, i, "Type");
+    ++context.counts.typesRead;
+    const std::optional<IconImage> icon = RowIcon(context, row);
+    CWaypointType* type = icon ? CreateTypeOfIcon(context, *icon)
+                               : context.database.CreateTypeFromType(context.manager.GetDefaultType());
+    if (type == nullptr) throw std::bad_alloc();
+    int32_t status = 0;
+    type->SetName(OwnedStr(row.Text("Description")), &status);
+    CheckStatus(status);
+    context.types.Add(type);
+    progress.RowDone();
+  }
+  return true;
+}
+
+}  // namespace conv
