@@ -1,11 +1,9 @@
 #include "application.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 
-#include "vmlib/exceptions.h"
+#include "prog_info.h"
 
 namespace convqt {
 
@@ -17,20 +15,16 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
-    ReportCurrentException();
+    ReportUnhandledException();
     return false;
   }
 }
 
-void ReportCurrentException() noexcept {
+void ReportUnhandledException() noexcept {
   try {
     const std::exception_ptr current = std::current_exception();
-    if (!current) return;
-    CExceptionHandler* handler = ExceptionHandlerGet();
-    if (ExceptionHandlerCatchCurrent(handler)) {
-      handler->Report(static_cast<uint32_t>(gettid()));
-      return;
-    }
+    if (!current || conv::ReportCurrentException()) return;
+    // No handler: the library is not (or no longer) initialised.
     try {
       std::rethrow_exception(current);
     } catch (const std::exception& e) {

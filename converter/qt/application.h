@@ -17,9 +17,10 @@ public:
 };
 
 // Reports the exception being handled (call it inside a catch block) through
-// the library's exception handler with the calling thread's id. Without a
-// handler (the library is not initialised) the exception is written to
-// standard error. Returns normally in every case.
-void ReportCurrentException() noexcept;
+// the library's exception handler, which hands it to the program
+// information's callback: error log, error dialog in a new instance, end of
+// this one. Without a handler (the library is not initialised) the exception
+// is written to standard error. Returns when the process goes on.
+void ReportUnhandledException() noexcept;
 
 }  // namespace convqt

@@ -122,4 +122,10 @@ void TFormRTLIError::ButtonReportErrorClick() {
   accept();
 }
 
+void QtErrorReportPresenter::ShowErrorReport(const conv::ErrorDialogData& data) {
+  TFormRTLIError form(data);
+  CentreOnScreen(&form);
+  form.exec();
+}
+
 }  // namespace convqt

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "error_report.h"
+#include "startup.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -39,6 +40,12 @@ private:
   void ButtonReportErrorClick();
 
   conv::ErrorDialogData data_;
+};
+
+// The "-exception" start's dialog: TFormRTLIError, modal, centred.
+class QtErrorReportPresenter : public conv::ErrorReportPresenter {
+public:
+  void ShowErrorReport(const conv::ErrorDialogData& data) override;
 };
 
 }  // namespace convqt

@@ -142,14 +142,15 @@ private slots:
     QVERIFY(yes->geometry().left() < no->geometry().left());
     QVERIFY(yes->isDefault());
 
-    qttest::WhenModalShows("MessageDialog", [](QWidget* shown) { static_cast<QDialog*>(shown)->reject(); });
+    const qttest::ModalWatcher watcher("MessageDialog",
+                                       [](QWidget* shown) { static_cast<QDialog*>(shown)->reject(); });
     QCOMPARE(convqt::QtMessagePresenter().ShowMessage("?", conv::MessageType::Warning, conv::kButtonOK),
              conv::ModalResult{0});
   }
 
   void messageBoxIsCentredOnTheScreen() {
     QPoint centre;
-    qttest::WhenModalShows("MessageDialog", [&centre](QWidget* shown) {
+    const qttest::ModalWatcher watcher("MessageDialog", [&centre](QWidget* shown) {
       centre = shown->frameGeometry().center();
       static_cast<QDialog*>(shown)->accept();
     });
@@ -193,7 +194,7 @@ private slots:
     dialog.SetTitle("Selecteer doellocatie");
     dialog.SetFolder(Q(chosen / "2009" / "june"));  // remembered, since removed
 
-    qttest::WhenModalShows("FormBrowseFolder", [&](QWidget* form) {
+    const qttest::ModalWatcher watcher("FormBrowseFolder", [&](QWidget* form) {
       QCOMPARE(form->windowTitle(), QString("Selecteer doellocatie"));
       auto* tree = Child<convqt::TShellTreeViewEx>(form, "ShellTreeView");
       auto* ok = Child<QPushButton>(form, "ButtonOK");
@@ -217,7 +218,7 @@ private slots:
     vmtest::TempDir temp;
     convqt::TBrowseFolderDialog dialog;
     dialog.SetFolder(Q(temp.path()));
-    qttest::WhenModalShows("FormBrowseFolder", [&](QWidget* form) {
+    const qttest::ModalWatcher watcher("FormBrowseFolder", [&](QWidget* form) {
       auto* tree = Child<convqt::TShellTreeViewEx>(form, "ShellTreeView");
       auto* newFolder = Child<QPushButton>(form, "ButtonNewFolder");
       newFolder->click();

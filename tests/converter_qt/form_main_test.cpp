@@ -383,12 +383,16 @@ private slots:
     Screenshot("page1_empty_" + tag);
 
     const QString databasePath = QString::fromStdString(database_.string());
-    qttest::WhenModalShows("OpenDialog", [databasePath](QWidget* dialog) {
-      auto* open = static_cast<QFileDialog*>(dialog);
-      open->selectFile(databasePath);
-      QMetaObject::invokeMethod(open, "accept");  // as the dialog's Open button does
+    const qttest::ModalWatcher openDialog("OpenDialog", [databasePath, language](QWidget* dialog) {
+      QCOMPARE(dialog->windowTitle(), Expected(language, TextId::OpenDialogTitle));
+      QCOMPARE(static_cast<QFileDialog*>(dialog)->nameFilters(), QStringList{"Ankrum 3 databases (*.mdb)"});
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name != nullptr);
+      name->setText(databasePath);
+      QTest::keyClick(name, Qt::Key_Return);
     });
     Click("ButtonBrowseDB");
+    QCOMPARE(openDialog.handled(), 1);
     QCOMPARE(Get<QLineEdit>("EditAnkrumProDBPath")->text(), databasePath);
     Screenshot("page1_" + tag);
     Click("ButtonNext");
@@ -409,13 +413,14 @@ private slots:
     QCOMPARE(Page(), conv::WizardPage::Target);
     QCOMPARE(Text("LabelStep3Target"), Expected(language, TextId::Page3Header));
     QCOMPARE(Text("ButtonNext"), Expected(language, TextId::Convert));
-    qttest::WhenModalShows("FormBrowseFolder", [targetPath, language](QWidget* dialog) {
+    const qttest::ModalWatcher folderDialog("FormBrowseFolder", [targetPath, language](QWidget* dialog) {
       QCOMPARE(dialog->windowTitle(), Expected(language, TextId::SelectTargetTitle));
       auto* tree = Child<convqt::TShellTreeViewEx>(dialog, "ShellTreeView");
       QVERIFY(tree->SelectFolder(targetPath));
       QTest::mouseClick(Child<QPushButton>(dialog, "ButtonOK"), Qt::LeftButton);
     });
     Click("ButtonBrowseTarget");
+    QCOMPARE(folderDialog.handled(), 1);
     QCOMPARE(Get<QLineEdit>("EditTargetFolder")->text(), targetPath);
     Screenshot("page3_" + tag);
 
@@ -423,7 +428,7 @@ private slots:
     qttest::MessageBoxAnswerer answerer;
     std::optional<QImage> page4;
     QString totalLabel;
-    qttest::WhenModalShows("MessageDialog", [&](QWidget*) {
+    answerer.SetBeforeAnswer([&](QWidget*) {
       page4 = qttest::Render(form_.get());
       totalLabel = Text("LabelTotal");
     });
@@ -436,8 +441,10 @@ private slots:
     QCOMPARE(answerer.shown().size(), size_t{1});
     QCOMPARE(answerer.shown()[0].text,
              Expected(language, TextId::Converted, {(target.string() + "/").c_str()}) + "Ankrum3.a4db");
-    QVERIFY(fs::is_regular_file(archive));
-    QVERIFY(fs::file_size(archive) > 0);
+    std::ifstream written(archive, std::ios::binary);
+    std::string magic(13, '\0');
+    QVERIFY(written.read(magic.data(), 13));
+    QCOMPARE(magic, std::string("Ankrum4Backup"));
     QCOMPARE(Get<QProgressBar>("ProgressBarTotal")->value(), 100);
     QCOMPARE(Page(), conv::WizardPage::Database);
     QVERIFY(form_->isEnabled());

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QSet>
@@ -32,6 +31,7 @@ void MessageBoxAnswerer::Poll() {
   shown.caption = box->windowTitle();
   if (auto* message = Child<QLabel>(box, "Message")) shown.text = message->text();
   shown_.push_back(shown);
+  if (beforeAnswer_) beforeAnswer_(box);
   auto* button = Child<QAbstractButton>(box, convqt::ButtonObjectName(answer_));
   if (button != nullptr)
     button->click();
@@ -39,26 +39,19 @@ void MessageBoxAnswerer::Poll() {
     box->reject();  // the asked-for button is not there: the test will see the result 0
 }
 
-void WhenModalShows(const char* objectName, std::function<void(QWidget*)> action) {
-  auto* timer = new QTimer;
-  auto* clock = new QElapsedTimer;
-  clock->start();
-  const QString name = QString::fromLatin1(objectName);
-  QObject::connect(timer, &QTimer::timeout, [timer, clock, name, action] {
-    QWidget* modal = QApplication::activeModalWidget();
-    const bool found = modal != nullptr && modal->isVisible() && modal->objectName() == name;
-    if (!found && clock->elapsed() < 10000) return;
-    timer->stop();
-    timer->deleteLater();
-    delete clock;
-    if (!found) return;
-    QPointer<QWidget> dialog(modal);
-    action(modal);
-    // An action that failed part-way leaves the dialog open: close it, or
-    // the test would wait for it for ever.
-    if (dialog != nullptr && dialog->isVisible()) dialog->close();
-  });
-  timer->start(5);
+ModalWatcher::ModalWatcher(const char* objectName, std::function<void(QWidget*)> action)
+    : objectName_(QString::fromLatin1(objectName)), action_(std::move(action)) {
+  connect(&timer_, &QTimer::timeout, this, &ModalWatcher::Poll);
+  timer_.start(5);
+}
+
+void ModalWatcher::Poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr || !modal->isVisible() || modal->objectName() != objectName_) return;
+  ++handled_;
+  QPointer<QWidget> dialog(modal);
+  action_(modal);
+  if (dialog != nullptr && dialog->isVisible()) dialog->close();
 }
 
 QImage Render(QWidget* widget) {

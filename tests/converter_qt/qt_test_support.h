@@ -44,6 +44,11 @@ class MessageBoxAnswerer : public QObject {
 public:
   explicit MessageBoxAnswerer(conv::MessageButton answer = conv::kButtonOK);
   void SetAnswer(conv::MessageButton answer) { answer_ = answer; }
+  // Called with each box before it is answered, while what is behind it is
+  // still on screen.
+  void SetBeforeAnswer(std::function<void(QWidget*)> beforeAnswer) {
+    beforeAnswer_ = std::move(beforeAnswer);
+  }
   const std::vector<ShownMessage>& shown() const { return shown_; }
   void Clear() { shown_.clear(); }
 
@@ -51,14 +56,29 @@ private:
   void Poll();
 
   conv::MessageButton answer_;
+  std::function<void(QWidget*)> beforeAnswer_;
   QTimer timer_;
   std::vector<ShownMessage> shown_;
 };
 
-// Runs action once the next modal dialog with the given object name shows,
-// and closes the dialog if the action left it open; gives up after ten
-// seconds.
-void WhenModalShows(const char* objectName, std::function<void(QWidget*)> action);
+// While it lives, hands each modal dialog with the given object name that
+// shows to action, then closes the dialog if the action left it open (a
+// failed check returns early; the test must not wait for the dialog for
+// ever).
+class ModalWatcher : public QObject {
+  Q_OBJECT
+public:
+  ModalWatcher(const char* objectName, std::function<void(QWidget*)> action);
+  int handled() const { return handled_; }
+
+private:
+  void Poll();
+
+  QString objectName_;
+  std::function<void(QWidget*)> action_;
+  QTimer timer_;
+  int handled_ = 0;
+};
 
 // A child by object name, or null.
 template <typename T = QWidget>
