@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "form_font.h"
 #include "message_dialog.h"
@@ -20,46 +21,65 @@ namespace {
 constexpr int kMargin = 12;
 constexpr int kIconSize = 32;
 constexpr int kCaptionLeft = kMargin + kIconSize + 12;
-constexpr int kCaptionWidth = 70;
-constexpr int kValueLeft = kCaptionLeft + kCaptionWidth + 4;
-constexpr int kValueWidth = TFormRTLIError::kWidth - kValueLeft - kMargin;
 constexpr int kRowHeight = 18;
-constexpr int kButtonTop = 120;
+constexpr int kMessageRows = 3;
+constexpr int kButtonTop = kMargin + (3 + kMessageRows) * kRowHeight + 8;
 constexpr int kButtonWidth = 75;
 constexpr int kReportWidth = 100;
 constexpr int kButtonHeight = 25;
 constexpr int kMemoTop = kButtonTop + kButtonHeight + 8;
+static_assert(kMemoTop + TFormRTLIError::kMemoHeight + kMargin == TFormRTLIError::kHeightWithLog);
 
-QLabel* Caption(QWidget* parent, const char* name, const std::string& text, int row) {
-  auto* label = new QLabel(FromUtf8(text), parent);
-  label->setObjectName(name);
-  label->setGeometry(kCaptionLeft, kMargin + row * kRowHeight, kCaptionWidth, kRowHeight);
-  return label;
-}
-
-QLabel* Value(QWidget* parent, const char* name, const std::string& text, int row, int rows = 1) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(name);
-  label->setTextFormat(Qt::PlainText);
-  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setGeometry(kValueLeft, kMargin + row * kRowHeight, kValueWidth, rows * kRowHeight);
-  const QString value = FromUtf8(text);
-  label->setToolTip(value);
-  if (rows > 1) {
-    label->setWordWrap(true);
-    label->setText(value);
-  } else {
-    // A long path keeps its end, where the file name is.
-    label->setText(QFontMetrics(label->font()).elidedText(value, Qt::ElideMiddle, kValueWidth));
+// The captions ("Exception:", ...) in a column as wide as the widest of
+// them in the language shown; the values beside it.
+class InfoRows {
+public:
+  InfoRows(QWidget* parent, const conv::ErrorDialogTexts& texts) : parent_(parent) {
+    const QFontMetrics metrics(parent->font());
+    int widest = 0;
+    for (const std::string* caption :
+         {&texts.labelException, &texts.labelIn, &texts.labelProgram, &texts.labelMessage})
+      widest = std::max(widest, metrics.horizontalAdvance(FromUtf8(*caption)));
+    valueLeft_ = kCaptionLeft + widest + 8;
   }
-  return label;
-}
+
+  void Add(const char* captionName, const std::string& caption, const char* valueName,
+           const std::string& value, int rows = 1) {
+    const int top = kMargin + row_ * kRowHeight;
+    const int valueWidth = TFormRTLIError::kWidth - valueLeft_ - kMargin;
+    auto* label = new QLabel(FromUtf8(caption), parent_);
+    label->setObjectName(captionName);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(kCaptionLeft, top, valueLeft_ - kCaptionLeft, kRowHeight);
+
+    auto* shown = new QLabel(parent_);
+    shown->setObjectName(valueName);
+    shown->setTextFormat(Qt::PlainText);
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    shown->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    shown->setGeometry(valueLeft_, top, valueWidth, rows * kRowHeight);
+    const QString text = FromUtf8(value);
+    shown->setToolTip(text);
+    if (rows > 1) {
+      shown->setWordWrap(true);
+      shown->setText(text);
+    } else {
+      // A long path keeps its end, where the file name is.
+      shown->setText(QFontMetrics(shown->font()).elidedText(text, Qt::ElideMiddle, valueWidth));
+    }
+    row_ += rows;
+  }
+
+private:
+  QWidget* parent_;
+  int valueLeft_;
+  int row_ = 0;
+};
 
 }  // namespace
 
-TFormRTLIError::TFormRTLIError(conv::ErrorDialogData data, QWidget* parent)
-    : QDialog(parent), data_(std::move(data)) {
+TFormRTLIError::TFormRTLIError(conv::ErrorDialogData data, conv::MailSendOptions mailOptions, QWidget* parent)
+    : QDialog(parent), data_(std::move(data)), mailOptions_(std::move(mailOptions)) {
   setObjectName("FormRTLIError");
   setFont(FormFont());
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -71,14 +91,11 @@ TFormRTLIError::TFormRTLIError(conv::ErrorDialogData data, QWidget* parent)
   icon->setGeometry(kMargin, kMargin, kIconSize, kIconSize);
   icon->setPixmap(QPixmap::fromImage(DimForNight(LoadPicture(Picture::MessageError))));
 
-  Caption(this, "LabelException", texts.labelException, 0);
-  Caption(this, "LabelIn", texts.labelIn, 1);
-  Caption(this, "LabelProgram", texts.labelProgram, 2);
-  Caption(this, "LabelMessage", texts.labelMessage, 3);
-  Value(this, "LabelExceptionValue", data_.exceptionName, 0);
-  Value(this, "LabelInValue", data_.executablePath, 1);
-  Value(this, "LabelProgramValue", data_.programLine, 2);
-  Value(this, "LabelMessageValue", data_.message, 3, 2);
+  InfoRows rows(this, texts);
+  rows.Add("LabelException", texts.labelException, "LabelExceptionValue", data_.exceptionName);
+  rows.Add("LabelIn", texts.labelIn, "LabelInValue", data_.executablePath);
+  rows.Add("LabelProgram", texts.labelProgram, "LabelProgramValue", data_.programLine);
+  rows.Add("LabelMessage", texts.labelMessage, "LabelMessageValue", data_.message, kMessageRows);
 
   auto* buttonClose = new QPushButton(FromUtf8(texts.buttonClose), this);
   buttonClose->setObjectName("ButtonClose");
@@ -117,7 +134,7 @@ void TFormRTLIError::ButtonReportErrorClick() {
   ask.exec();
   if (ask.modalResult() != conv::kButtonYes) return;
   const conv::MailMessage mail = conv::ComposeErrorReportMail(data_, language);
-  const conv::MailNotice notice = conv::MailResultNotice(conv::SendMail(mail), mail, language);
+  const conv::MailNotice notice = conv::MailResultNotice(conv::SendMail(mail, mailOptions_), mail, language);
   if (!notice.text.empty()) QtMessagePresenter(this).ShowMessage(notice.text, notice.type, conv::kButtonOK);
   accept();
 }

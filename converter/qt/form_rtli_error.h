@@ -22,13 +22,15 @@ namespace convqt {
 class TFormRTLIError : public QDialog {
   Q_OBJECT
 public:
-  // Texts in the library's current language.
-  explicit TFormRTLIError(conv::ErrorDialogData data, QWidget* parent = nullptr);
+  // Texts in the library's current language. mailOptions: how the report
+  // mail is offered (xdg-email's search path, where an .eml file goes).
+  explicit TFormRTLIError(conv::ErrorDialogData data, conv::MailSendOptions mailOptions = {},
+                          QWidget* parent = nullptr);
 
   // Client-area sizes: with the log memo, and without it (shorter by the
   // memo's height and its gap).
   static constexpr int kWidth = 400;
-  static constexpr int kHeightWithLog = 330;
+  static constexpr int kHeightWithLog = 343;
   static constexpr int kMemoHeight = 170;
   static constexpr int kHeightWithoutLog = kHeightWithLog - kMemoHeight - 8;
 
@@ -40,6 +42,7 @@ private:
   void ButtonReportErrorClick();
 
   conv::ErrorDialogData data_;
+  conv::MailSendOptions mailOptions_;
 };
 
 // The "-exception" start's dialog: TFormRTLIError, modal, centred.

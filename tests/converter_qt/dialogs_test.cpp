@@ -78,8 +78,11 @@ private slots:
     QCOMPARE(box.windowTitle(), caption);
     QCOMPARE(Child<QLabel>(&box, "Message")->text(), QString("First line\n\nThird line"));
     const QPixmap icon = Child<QLabel>(&box, "Image")->pixmap();
-    QVERIFY(!icon.isNull());
-    QVERIFY(qttest::DistinctColours(icon.toImage()) > 4);
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QVERIFY(qttest::DistinctColours(icon.toImage()) > 20);
+    box.adjustSize();
+    qttest::SaveScreenshot(qttest::Render(&box),
+                           QString("message_%1_%2").arg(language == kLangDutch ? "nl" : "en").arg(type));
   }
 
   void messageBoxButtonsInBothLanguages_data() {
