@@ -5,6 +5,8 @@
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -19,8 +21,12 @@ namespace convqt {
 
 namespace {
 
-// The folder dialog's own caption, shared by every program that uses it.
-constexpr conv::ConverterText kNewFolder{"&New folder", "&Nieuwe map"};
+// The folder dialog's own texts, shared by every program that uses it.
+constexpr conv::ConverterText kNewFolderButton{"&New folder", "&Nieuwe map"};
+constexpr conv::ConverterText kNewFolderName{"New folder", "Nieuwe map"};
+constexpr conv::ConverterText kNewFolderPrompt{"Name of the new folder:", "Naam van de nieuwe map:"};
+constexpr conv::ConverterText kNewFolderFailed{"The folder %s could not be made.",
+                                               "De map %s kon niet worden gemaakt."};
 
 QString Resolved(const conv::ConverterText& text) { return FromUtf8(conv::ResolveText(text)); }
 
@@ -36,6 +42,28 @@ bool InsideHiddenFolder(const QString& path) {
   for (const QString& part : QDir::cleanPath(path).split('/', Qt::SkipEmptyParts))
     if (part.startsWith('.')) return true;
   return false;
+}
+
+// "New folder", or "New folder (2)", "(3)", ... when that is taken.
+QString FreeNewFolderName(const QString& folder) {
+  const QString base = Resolved(kNewFolderName);
+  QString name = base;
+  for (int n = 2; !IsFreeFolderName(folder, name); ++n) name = QStringLiteral("%1 (%2)").arg(base).arg(n);
+  return name;
+}
+
+void SetDialogLook(QDialog* dialog, const char* name, const QString& title) {
+  dialog->setObjectName(name);
+  dialog->setFont(FormFont());
+  dialog->setWindowTitle(title);
+  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint);
+}
+
+QPushButton* NamedButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  return button;
 }
 
 }  // namespace
@@ -54,23 +82,22 @@ QString StartFolder(const QString& remembered) {
   return start;
 }
 
+bool IsFreeFolderName(const QString& folder, const QString& name) {
+  if (name.trimmed().isEmpty() || name == "." || name == ".." || name.contains('/') ||
+      name.contains(QChar(0)))
+    return false;
+  return !QFileInfo::exists(QDir(folder).filePath(name));
+}
+
 TShellTreeViewEx::TShellTreeViewEx(QWidget* parent) : QTreeView(parent), model_(new QFileSystemModel(this)) {
   model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-  model_->setReadOnly(false);  // new folders are named in place
   model_->setRootPath(QDir::rootPath());
   setModel(model_);
   for (int column = 1; column < model_->columnCount(); ++column) hideColumn(column);
   header()->hide();
   setSelectionMode(QAbstractItemView::SingleSelection);
-  setEditTriggers(QAbstractItemView::EditKeyPressed);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { emit SelectionChanged(); });
-  // A rename takes the entry out and puts it back, which moves the selection
-  // to a neighbour; only the current entry is ever renamed here, so it is
-  // selected again under its new name.
-  connect(model_, &QFileSystemModel::fileRenamed, this,
-          [this](const QString& folder, const QString&, const QString& newName) {
-            SelectFolder(QDir(folder).filePath(newName));
-          });
 }
 
 QString TShellTreeViewEx::SelectedFolder() const {
@@ -88,34 +115,52 @@ bool TShellTreeViewEx::SelectFolder(const QString& folder) {
   return true;
 }
 
-bool TShellTreeViewEx::CreateFolderUnderSelected(const QString& baseName) {
-  const QModelIndex parent = currentIndex();
-  if (!parent.isValid() || !IsFolder(model_->filePath(parent))) return false;
-  const QDir under(model_->filePath(parent));
-  QString name = baseName;
-  for (int n = 2; under.exists(name); ++n) name = QStringLiteral("%1 (%2)").arg(baseName).arg(n);
-  const QModelIndex made = model_->mkdir(parent, name);
-  if (!made.isValid()) return false;
-  expand(parent);
-  setCurrentIndex(made);
-  edit(made);
-  return true;
+bool TShellTreeViewEx::CreateFolderUnderSelected(const QString& name) {
+  const QString parent = SelectedFolder();
+  if (!IsFolder(parent) || !QDir(parent).mkdir(name)) return false;
+  return SelectFolder(QDir(parent).filePath(name));
 }
+
+TFormNewFolder::TFormNewFolder(const QString& parentFolder, QWidget* parent)
+    : QDialog(parent),
+      parentFolder_(parentFolder),
+      edit_(new QLineEdit(FreeNewFolderName(parentFolder), this)) {
+  QString title = Resolved(kNewFolderButton);
+  SetDialogLook(this, "FormNewFolder", title.remove('&'));
+  edit_->setObjectName("EditFolderName");
+  edit_->selectAll();
+  auto* prompt = new QLabel(Resolved(kNewFolderPrompt), this);
+  prompt->setBuddy(edit_);
+  auto* ok = NamedButton(this, "ButtonOK", ButtonCaption(conv::kButtonOK));
+  auto* cancel = NamedButton(this, "ButtonCancel", ButtonCaption(conv::kButtonCancel));
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  // A name that cannot be made is refused before anything is tried.
+  connect(edit_, &QLineEdit::textChanged, this,
+          [this, ok](const QString& name) { ok->setEnabled(IsFreeFolderName(parentFolder_, name)); });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(prompt);
+  layout->addWidget(edit_);
+  layout->addLayout(buttons);
+  setMinimumWidth(300);
+}
+
+QString TFormNewFolder::FolderName() const { return edit_->text(); }
 
 TFormBrowseFolder::TFormBrowseFolder(const QString& title, const QString& startFolder, QWidget* parent)
     : QDialog(parent),
       tree_(new TShellTreeViewEx(this)),
-      buttonNewFolder_(new QPushButton(Resolved(kNewFolder), this)),
-      buttonOK_(new QPushButton(ButtonCaption(conv::kButtonOK), this)) {
-  setObjectName("FormBrowseFolder");
-  setFont(FormFont());
-  setWindowTitle(title);
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+      buttonNewFolder_(NamedButton(this, "ButtonNewFolder", Resolved(kNewFolderButton))),
+      buttonOK_(NamedButton(this, "ButtonOK", ButtonCaption(conv::kButtonOK))) {
+  SetDialogLook(this, "FormBrowseFolder", title);
   tree_->setObjectName("ShellTreeView");
-  buttonNewFolder_->setObjectName("ButtonNewFolder");
-  buttonOK_->setObjectName("ButtonOK");
-  auto* buttonCancel = new QPushButton(ButtonCaption(conv::kButtonCancel), this);
-  buttonCancel->setObjectName("ButtonCancel");
+  auto* buttonCancel = NamedButton(this, "ButtonCancel", ButtonCaption(conv::kButtonCancel));
   buttonOK_->setDefault(true);
 
   auto* buttons = new QHBoxLayout;
@@ -129,11 +174,7 @@ TFormBrowseFolder::TFormBrowseFolder(const QString& title, const QString& startF
   resize(340, 380);
 
   connect(tree_, &TShellTreeViewEx::SelectionChanged, this, &TFormBrowseFolder::UpdateButtons);
-  connect(buttonNewFolder_, &QPushButton::clicked, this, [this] {
-    QString name = Resolved(kNewFolder);
-    name.remove('&');
-    tree_->CreateFolderUnderSelected(name);
-  });
+  connect(buttonNewFolder_, &QPushButton::clicked, this, &TFormBrowseFolder::ButtonNewFolderClick);
   connect(buttonOK_, &QPushButton::clicked, this, [this] {
     // The folder may have gone since it was selected.
     if (IsFolder(SelectedFolder())) accept();
@@ -142,6 +183,18 @@ TFormBrowseFolder::TFormBrowseFolder(const QString& title, const QString& startF
   connect(buttonCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   tree_->SelectFolder(startFolder);
+  UpdateButtons();
+}
+
+void TFormBrowseFolder::ButtonNewFolderClick() {
+  const QString parent = SelectedFolder();
+  TFormNewFolder ask(parent, this);
+  if (ask.exec() == QDialog::Accepted && !tree_->CreateFolderUnderSelected(ask.FolderName())) {
+    // A folder the user may not write to, most likely.
+    const std::string path = ToUtf8(QDir(parent).filePath(ask.FolderName()));
+    QtMessagePresenter(this).ShowMessage(conv::Format(conv::ResolveText(kNewFolderFailed), {path}),
+                                         conv::MessageType::Error, conv::kButtonOK);
+  }
   UpdateButtons();
 }
 

@@ -9,6 +9,7 @@
 #include <QTreeView>
 
 class QFileSystemModel;
+class QLineEdit;
 class QPushButton;
 
 namespace convqt {
@@ -18,7 +19,12 @@ namespace convqt {
 // home folder when nothing is remembered.
 QString StartFolder(const QString& remembered);
 
-// A tree of the file system's folders (files are not shown).
+// Whether name can be given to a new folder inside folder: not empty, not
+// "." or "..", no "/", and not taken by anything there.
+bool IsFreeFolderName(const QString& folder, const QString& name);
+
+// A tree of the file system's folders (files are not shown). Names are not
+// edited in the tree: a new folder is named before it is made.
 class TShellTreeViewEx : public QTreeView {
   Q_OBJECT
 public:
@@ -29,16 +35,28 @@ public:
   // Opens the tree down to folder and selects it; false when it is not in
   // the tree.
   bool SelectFolder(const QString& folder);
-  // Makes a new folder under the selected one, named baseName (with " (2)",
-  // " (3)" ... when taken), selects it and starts editing its name. False
-  // when it cannot be made.
-  bool CreateFolderUnderSelected(const QString& baseName);
+  // Makes the folder name under the selected one and selects it; false when
+  // nothing is selected or it cannot be made.
+  bool CreateFolderUnderSelected(const QString& name);
 
 signals:
   void SelectionChanged();
 
 private:
   QFileSystemModel* model_;
+};
+
+// Asks the name of a new folder. Object names: "EditFolderName", "ButtonOK"
+// (enabled only for a free name), "ButtonCancel".
+class TFormNewFolder : public QDialog {
+  Q_OBJECT
+public:
+  TFormNewFolder(const QString& parentFolder, QWidget* parent = nullptr);
+  QString FolderName() const;
+
+private:
+  QString parentFolder_;
+  QLineEdit* edit_;
 };
 
 // The form the dialog shows. Object names: "ShellTreeView",
@@ -52,6 +70,7 @@ public:
 
 private:
   void UpdateButtons();
+  void ButtonNewFolderClick();
 
   TShellTreeViewEx* tree_;
   QPushButton* buttonNewFolder_;

@@ -217,35 +217,52 @@ private slots:
     QCOMPARE(dialog.Folder(), Q(chosen / "2009" / "june"));
   }
 
+  // New folder asks for a name (a free one proposed; a taken or impossible
+  // one refused), makes the folder under the selected one and selects it.
   void folderDialogMakesNewFoldersAndReturnsTheSelection() {
     vmtest::TempDir temp;
     convqt::TBrowseFolderDialog dialog;
     dialog.SetFolder(Q(temp.path()));
-    const qttest::ModalWatcher watcher("FormBrowseFolder", [&](QWidget* form) {
+    const qttest::ModalWatcher browse("FormBrowseFolder", [&](QWidget* form) {
       auto* tree = Child<convqt::TShellTreeViewEx>(form, "ShellTreeView");
       auto* newFolder = Child<QPushButton>(form, "ButtonNewFolder");
-      newFolder->click();
+      {
+        // The proposed name as it is.
+        const qttest::ModalWatcher name("FormNewFolder", [](QWidget* ask) {
+          QCOMPARE(Child<QLineEdit>(ask, "EditFolderName")->text(), QString("Nieuwe map"));
+          QTest::mouseClick(Child<QPushButton>(ask, "ButtonOK"), Qt::LeftButton);
+        });
+        newFolder->click();
+        QCOMPARE(name.handled(), 1);
+      }
       QVERIFY(fs::is_directory(temp.path() / "Nieuwe map"));
       QCOMPARE(tree->SelectedFolder(), Q(temp.path() / "Nieuwe map"));
       QVERIFY(tree->SelectFolder(Q(temp.path())));
-      newFolder->click();  // the name is taken now
-      QVERIFY(fs::is_directory(temp.path() / "Nieuwe map (2)"));
-      // The new folder's name is open for editing: the user names it.
-      QLineEdit* name = nullptr;  // the first folder's editor may linger until deleted
-      for (QLineEdit* editor : tree->findChildren<QLineEdit*>())
-        if (editor->isVisible()) name = editor;
-      QVERIFY(name != nullptr);
-      name->selectAll();
-      QTest::keyClicks(name, "Logbook 2009");
-      QTest::keyClick(name, Qt::Key_Return);
-      QTRY_VERIFY(fs::is_directory(temp.path() / "Logbook 2009"));
+      {
+        const qttest::ModalWatcher name("FormNewFolder", [](QWidget* ask) {
+          auto* edit = Child<QLineEdit>(ask, "EditFolderName");
+          auto* ok = Child<QPushButton>(ask, "ButtonOK");
+          QCOMPARE(edit->text(), QString("Nieuwe map (2)"));  // the name is taken now
+          for (const char* refused : {"Nieuwe map", "", "a/b", "..", "   "}) {
+            edit->setText(refused);
+            QVERIFY2(!ok->isEnabled(), refused);
+          }
+          edit->clear();
+          QTest::keyClicks(edit, "Logbook 2009");
+          QVERIFY(ok->isEnabled());
+          QTest::keyClick(edit, Qt::Key_Return);
+        });
+        newFolder->click();
+        QCOMPARE(name.handled(), 1);
+      }
+      QVERIFY(fs::is_directory(temp.path() / "Logbook 2009"));
       QVERIFY(!fs::exists(temp.path() / "Nieuwe map (2)"));
-      QTRY_COMPARE(tree->SelectedFolder(), Q(temp.path() / "Logbook 2009"));
+      QCOMPARE(tree->SelectedFolder(), Q(temp.path() / "Logbook 2009"));
       QTest::mouseClick(Child<QPushButton>(form, "ButtonOK"), Qt::LeftButton);
     });
     QVERIFY(dialog.Execute(nullptr));
+    QCOMPARE(browse.handled(), 1);
     QCOMPARE(dialog.Folder(), Q(temp.path() / "Logbook 2009"));
-    QVERIFY(fs::is_directory(temp.path() / "Nieuwe map"));
   }
 
   // Shown pictures follow night mode: dimmed when it goes on, dimmed again
