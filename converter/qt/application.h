@@ -23,4 +23,16 @@ public:
 // is written to standard error. Returns when the process goes on.
 void ReportUnhandledException() noexcept;
 
+// Runs an event handler of the converter's windows. An exception that leaves
+// it is reported as above at once: it must not unwind through Qt's own code,
+// which is not written for that (TApplication::notify is the last resort).
+template <typename Handler>
+void RunHandler(Handler&& handler) noexcept {
+  try {
+    handler();
+  } catch (...) {
+    ReportUnhandledException();
+  }
+}
+
 }  // namespace convqt

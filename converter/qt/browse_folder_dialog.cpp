@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "application.h"
 #include "form_font.h"
 #include "message_dialog.h"
 #include "qt_text.h"
@@ -174,7 +175,8 @@ TFormBrowseFolder::TFormBrowseFolder(const QString& title, const QString& startF
   resize(340, 380);
 
   connect(tree_, &TShellTreeViewEx::SelectionChanged, this, &TFormBrowseFolder::UpdateButtons);
-  connect(buttonNewFolder_, &QPushButton::clicked, this, &TFormBrowseFolder::ButtonNewFolderClick);
+  connect(buttonNewFolder_, &QPushButton::clicked, this,
+          [this] { RunHandler([this] { ButtonNewFolderClick(); }); });
   connect(buttonOK_, &QPushButton::clicked, this, [this] {
     // The folder may have gone since it was selected.
     if (IsFolder(SelectedFolder())) accept();

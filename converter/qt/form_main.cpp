@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include "application.h"
 #include "browse_folder_dialog.h"
 #include "form_font.h"
 #include "night_pictures.h"
@@ -54,7 +56,10 @@ TFormMain::TFormMain(const conv::GeodesyGlobals& geodesy, conv::WizardSettings s
   FillDatumList();
   ConnectEvents();
   model_->Start();
-  c_.OpenDialog->setDirectory(FromUtf8(model_->openDialogFolder()));
+  // Without a default database the dialog opens in the home folder rather
+  // than wherever the program was started from.
+  const QString openFolder = FromUtf8(model_->openDialogFolder());
+  c_.OpenDialog->setDirectory(openFolder.isEmpty() ? QDir::homePath() : openFolder);
   CentreOnScreen(this);
 }
 
@@ -68,29 +73,37 @@ void TFormMain::FillDatumList() {
   c_.ComboBoxGeodeticDatum->setCurrentIndex(model_->datumSelection());
 }
 
+// Every event goes to its handler through RunHandler, so that what a handler
+// throws reaches the application's exception handling straight away.
 void TFormMain::ConnectEvents() {
-  connect(c_.ButtonNext, &QPushButton::clicked, this, &TFormMain::ButtonNextClick);
-  connect(c_.ButtonPrevious, &QPushButton::clicked, this, &TFormMain::ButtonPreviousClick);
-  connect(c_.ButtonClose, &QPushButton::clicked, this, &TFormMain::ButtonCloseClick);
-  connect(c_.ButtonBrowseDB, &QPushButton::clicked, this, &TFormMain::ButtonBrowseDBClick);
-  connect(c_.ButtonBrowseTarget, &QPushButton::clicked, this, &TFormMain::ButtonBrowseTargetClick);
-  connect(c_.CheckBoxTracks, &QCheckBox::clicked, this, &TFormMain::CheckBoxTracksClick);
-  connect(c_.ButtonLanguageDutch, &QPushButton::clicked, this, &TFormMain::ButtonLanguageDutchClick);
-  connect(c_.ButtonLanguageEnglish, &QPushButton::clicked, this, &TFormMain::ButtonLanguageEnglishClick);
+  const auto on = [this](QAbstractButton* button, void (TFormMain::*handler)()) {
+    connect(button, &QAbstractButton::clicked, this,
+            [this, handler] { RunHandler([&] { (this->*handler)(); }); });
+  };
+  on(c_.ButtonNext, &TFormMain::ButtonNextClick);
+  on(c_.ButtonPrevious, &TFormMain::ButtonPreviousClick);
+  on(c_.ButtonClose, &TFormMain::ButtonCloseClick);
+  on(c_.ButtonBrowseDB, &TFormMain::ButtonBrowseDBClick);
+  on(c_.ButtonBrowseTarget, &TFormMain::ButtonBrowseTargetClick);
+  on(c_.ButtonLanguageDutch, &TFormMain::ButtonLanguageDutchClick);
+  on(c_.ButtonLanguageEnglish, &TFormMain::ButtonLanguageEnglishClick);
+  connect(c_.CheckBoxTracks, &QCheckBox::clicked, this,
+          [this](bool checked) { RunHandler([&] { CheckBoxTracksClick(checked); }); });
   // What the user types or picks goes to the model at once, so its checks
   // see what the window shows.
   connect(c_.EditAnkrumProDBPath, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_->SetDatabasePath(ToUtf8(text)); });
+          [this](const QString& text) { RunHandler([&] { model_->SetDatabasePath(ToUtf8(text)); }); });
   connect(c_.EditTargetFolder, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_->SetTargetFolder(ToUtf8(text)); });
+          [this](const QString& text) { RunHandler([&] { model_->SetTargetFolder(ToUtf8(text)); }); });
   connect(c_.ComboBoxGeodeticDatum, &QComboBox::activated, this,
-          [this](int index) { model_->SelectDatum(index); });
+          [this](int index) { RunHandler([&] { model_->SelectDatum(index); }); });
 }
 
 void TFormMain::ButtonNextClick() {
-  // From page 3 this runs the conversion; running_ keeps the window open
-  // until it ends, also when it ends by an exception (the form then stays
-  // disabled and the exception goes on to the application's handling).
+  // From page 3 this runs the conversion, and the window may not close
+  // under it. However the run ends the window may close again: after an
+  // exception the form stays disabled (the exception goes on to the
+  // application's handling), and closing is then the user's only way out.
   running_ = model_->currentPage() == conv::WizardPage::Target;
   struct Reset {
     bool& flag;
@@ -128,7 +141,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   }
   if (!closed_) {
     closed_ = true;
-    model_->Close();
+    RunHandler([this] { model_->Close(); });
   }
   event->accept();
 }

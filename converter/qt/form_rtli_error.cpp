@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "application.h"
 #include "form_font.h"
 #include "message_dialog.h"
 #include "night_pictures.h"
@@ -109,7 +110,8 @@ TFormRTLIError::TFormRTLIError(conv::ErrorDialogData data, conv::MailSendOptions
     buttonReport->setObjectName("ButtonReportError");
     buttonReport->setGeometry(kCloseLeftWithReport - 6 - kReportWidth, kButtonTop, kReportWidth,
                               kButtonHeight);
-    connect(buttonReport, &QPushButton::clicked, this, &TFormRTLIError::ButtonReportErrorClick);
+    connect(buttonReport, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { ButtonReportErrorClick(); }); });
   }
 
   if (data_.ShowsLog()) {

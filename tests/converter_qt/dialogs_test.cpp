@@ -87,38 +87,20 @@ private slots:
 
   void messageBoxButtonsInBothLanguages_data() {
     QTest::addColumn<int>("button");
-    QTest::addColumn<QString>("english");
-    QTest::addColumn<QString>("dutch");
-    struct Row {
-      conv::MessageButton button;
-      const char* english;
-      const char* dutch;
-    };
-    const Row rows[] = {
-        {conv::kButtonYes, "&Yes", "&Ja"},
-        {conv::kButtonNo, "&No", "&Nee"},
-        {conv::kButtonOK, "OK", "OK"},
-        {conv::kButtonCancel, "Cancel", "Annuleren"},
-        {conv::kButtonAbort, "&Abort", "&Afbreken"},
-        {conv::kButtonRetry, "&Retry", "&Opnieuw"},
-        {conv::kButtonIgnore, "&Ignore", "&Negeren"},
-        {conv::kButtonAll, "&All", "&Alle"},
-        {conv::kButtonNoToAll, "N&o to All", "N&ee op alles"},
-        {conv::kButtonYesToAll, "Yes to &All", "Ja op &alles"},
-        {conv::kButtonHelp, "&Help", "&Help"},
-    };
-    for (const Row& row : rows)
-      QTest::newRow(convqt::ButtonObjectName(row.button)) << int(row.button) << row.english << row.dutch;
+    for (int i = 0; i < conv::kMessageButtonCount; ++i) {
+      const auto button = static_cast<conv::MessageButton>(1u << i);
+      QTest::newRow(convqt::ButtonObjectName(button)) << int(button);
+    }
   }
-  // Each button has its caption in both languages, and pressing it in a box
-  // that shows all eleven answers that button.
+  // Each of the eleven buttons shows the shared caption of its own kind in
+  // both languages (the captions themselves are the core's), and pressing it
+  // in a box that shows them all answers that button.
   void messageBoxButtonsInBothLanguages() {
     QFETCH(int, button);
-    QFETCH(QString, english);
-    QFETCH(QString, dutch);
     const auto which = static_cast<conv::MessageButton>(button);
+    QVERIFY(QByteArray(convqt::ButtonObjectName(which)).startsWith("Button"));
     constexpr uint32_t kAll = (1u << conv::kMessageButtonCount) - 1;
-    for (const auto& [language, caption] : {std::pair{kLangEnglish, english}, std::pair{kLangDutch, dutch}}) {
+    for (const int32_t language : {kLangEnglish, kLangDutch}) {
       SetCurrentLanguage(language);
       qttest::MessageBoxAnswerer answerer(which);
       QWidget parent;
@@ -127,7 +109,9 @@ private slots:
                conv::ModalResult(button));
       QCOMPARE(answerer.shown().size(), size_t{1});
       convqt::TMessageDialog box("Which one?", conv::MessageType::Confirm, kAll);
-      QCOMPARE(Child<QPushButton>(&box, convqt::ButtonObjectName(which))->text(), caption);
+      const std::string_view caption = conv::MessageButtonCaption(which, language);
+      QCOMPARE(Child<QPushButton>(&box, convqt::ButtonObjectName(which))->text(),
+               QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
       QCOMPARE(box.findChildren<QPushButton*>().size(), qsizetype{conv::kMessageButtonCount});
     }
   }

@@ -44,6 +44,17 @@ conv::ReportFileData Report(int32_t language, bool withLog, bool withAddress) {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// An object whose handler of user events throws.
+class Thrower : public QObject {
+public:
+  bool throwing = true;
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::User) return QObject::event(event);
+    if (throwing) throw std::runtime_error("The waypoint list is damaged.");
+    return true;
+  }
+};
+
 }  // namespace
 
 class TestErrorDialog : public QObject {
@@ -181,11 +192,11 @@ private slots:
     QVERIFY(!form.isVisible());
   }
 
-  // The application's exception event: an exception that leaves a click
-  // handler reaches the library's handler and the program information's
-  // callback, which writes the error log and the report file and restarts
-  // the program with it; the event loop itself survives.
-  void exceptionFromAnEventHandlerIsReported() {
+  // The application's exception event, the last resort for an exception
+  // that leaves an event handler: it reaches the library's handler and the
+  // program information's callback, which writes the error log and the
+  // report file and restarts the program with it; the event loop survives.
+  void exceptionLeavingAnEventIsReported() {
     vmtest::TempDir temp;
     std::string restartedWith;
     bool terminated = false;
@@ -201,24 +212,24 @@ private slots:
     progInfo.SetErrorLogPath(log.string());
     progInfo.SetReportAddress("support@example.org");
 
-    QPushButton button("Fail");
-    QObject::connect(&button, &QPushButton::clicked,
-                     [] { throw std::runtime_error("The waypoint list is damaged."); });
-    button.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&button));
-    QTest::mouseClick(&button, Qt::LeftButton);
+    Thrower thrower;
+    QEvent event(QEvent::User);
+    QCOMPARE(QCoreApplication::sendEvent(&thrower, &event), false);
 
     QVERIFY(progInfo.exceptionHandled());
     QVERIFY(terminated);
     QVERIFY(fs::is_regular_file(log));
     QVERIFY(!restartedWith.empty());
     const conv::ReportFileData report = conv::ReadReportFile(restartedWith);
+    fs::remove(restartedWith);
     QCOMPARE(Q(report.exceptionName), QString("std::runtime_error"));
     QCOMPARE(Q(report.message), QString("The waypoint list is damaged."));
     QCOMPARE(Q(report.reportAddress), QString("support@example.org"));
     QCOMPARE(report.language, int32_t{kLangDutch});
-    fs::remove(restartedWith);
-    QVERIFY(button.isVisible());
+    // Later events are handled as before.
+    QEvent later(QEvent::User);
+    thrower.throwing = false;
+    QCOMPARE(QCoreApplication::sendEvent(&thrower, &later), true);
   }
 
   // The program itself: "-v" answers with the packed version and shows no

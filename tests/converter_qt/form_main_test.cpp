@@ -19,9 +19,13 @@
 #include "form_main.h"
 #include "jetwrite/jet_description.h"
 #include "night_pictures.h"
+#include "prog_info.h"
 #include "qt_test_support.h"
+#include "report_file.h"
 #include "support/test_support.h"
 #include "texts.h"
+#include "vmlib/errors.h"
+#include "vmlib/exceptions.h"
 #include "vmlib/languages.h"
 #include "vmlib/sysinfo.h"
 
@@ -140,6 +144,31 @@ private:
   }
   static constexpr int kHeaderPictureLeft = convqt::kFormMainWidth - 48 - 1;
 
+  conv::WizardSettings Settings() {
+    conv::WizardSettings settings;
+    settings.tracksFolder = temp_->path() / "tracks";
+    settings.defaultDatabase = temp_->path() / "no such folder" / "gps.mdb";
+    settings.imagesFolder = fs::path(VM_IMAGES_DIR);
+    return settings;
+  }
+  void Open(const conv::WizardSettings& settings) {
+    form_.reset();
+    form_ =
+        std::make_unique<convqt::TFormMain>(library_->geodesy(), settings, *pictures_, "Converter 1.0.1.0");
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  }
+  // Pages 1 to 3 filled in by typing, tracks left out.
+  void FillInPages(const fs::path& database, const fs::path& target) {
+    Type("EditAnkrumProDBPath", QString::fromStdString(database.string()));
+    Click("ButtonNext");
+    Click("CheckBoxTracks");
+    Click("ButtonNext");
+    Type("EditTargetFolder", QString::fromStdString(target.string()));
+  }
+
 private slots:
   void initTestCase() {
     library_ = std::make_unique<qttest::LibraryScope>();
@@ -153,16 +182,7 @@ private slots:
 
   void init() {
     SetCurrentLanguage(kLangDutch);
-    conv::WizardSettings settings;
-    settings.tracksFolder = temp_->path() / "tracks";
-    settings.defaultDatabase = temp_->path() / "no such folder" / "gps.mdb";
-    settings.imagesFolder = fs::path(VM_IMAGES_DIR);
-    form_ =
-        std::make_unique<convqt::TFormMain>(library_->geodesy(), settings, *pictures_, "Converter 1.0.1.0");
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    Open(Settings());
   }
 
   void cleanup() {
@@ -345,11 +365,7 @@ private slots:
     qttest::MessageBoxAnswerer answerer;
     const fs::path notADatabase = temp_->path() / "notes.mdb";
     std::ofstream(notADatabase) << "not an Access database\n";
-    Type("EditAnkrumProDBPath", QString::fromStdString(notADatabase.string()));
-    Click("ButtonNext");
-    Click("CheckBoxTracks");
-    Click("ButtonNext");
-    Type("EditTargetFolder", QString::fromStdString(temp_->path().string()));
+    FillInPages(notADatabase, temp_->path());
     Click("ButtonNext");
     QCOMPARE(answerer.shown().size(), size_t{1});
     QCOMPARE(answerer.shown()[0].text, Expected(kLangDutch, TextId::ConnectFailed));
@@ -363,6 +379,43 @@ private slots:
     QCOMPARE(answerer.shown().size(), size_t{1});
     QVERIFY(!fs::exists(temp_->path() / "Ankrum3.a4db"));
     Click("ButtonClose");
+    QVERIFY(!form_->isVisible());
+  }
+
+  // A run that throws (here: the default type's pictures are missing) goes
+  // to the library's exception handler and the program information's
+  // callback, which writes the report for the error dialog and ends the
+  // program; the form stays disabled but may still be closed.
+  void aFailingRunIsReportedThroughTheExceptionHandler() {
+    conv::WizardSettings settings = Settings();
+    settings.imagesFolder = temp_->path() / "no pictures";
+    Open(settings);
+    std::string reportFile;
+    bool terminated = false;
+    conv::ProgInfoActions actions;
+    actions.restart = [&reportFile](const std::string& file) {
+      reportFile = file;
+      return true;
+    };
+    actions.terminate = [&terminated] { terminated = true; };
+    conv::TProgInfo progInfo("Ankrum Pro 3 Database Converter", conv::kConverterGuid, ExceptionHandlerGet(),
+                             actions);
+    qttest::MessageBoxAnswerer answerer;
+    const fs::path target = temp_->path() / "target failing";
+    fs::create_directories(target);
+    FillInPages(database_, target);
+    Click("ButtonNext");
+
+    QVERIFY(terminated);
+    QVERIFY(answerer.shown().empty());
+    QVERIFY(!reportFile.empty());
+    const conv::ReportFileData report = conv::ReadReportFile(reportFile);
+    fs::remove(reportFile);
+    QCOMPARE(QString::fromStdString(report.message), QString(ErrorToStr(0x15)));
+    QCOMPARE(Page(), conv::WizardPage::Converting);
+    QVERIFY(!form_->isEnabled());
+    QVERIFY(!fs::exists(target / "Ankrum3.a4db"));
+    form_->close();
     QVERIFY(!form_->isVisible());
   }
 
