@@ -15,7 +15,6 @@
 
 #include "application.h"
 #include "form_rtli_error.h"
-#include "prog_info.h"
 #include "qt_test_support.h"
 #include "report_file.h"
 #include "startup.h"
@@ -198,16 +197,8 @@ private slots:
   // report file and restarts the program with it; the event loop survives.
   void exceptionLeavingAnEventIsReported() {
     vmtest::TempDir temp;
-    std::string restartedWith;
-    bool terminated = false;
-    conv::ProgInfoActions actions;
-    actions.restart = [&restartedWith](const std::string& file) {
-      restartedWith = file;
-      return true;
-    };
-    actions.terminate = [&terminated] { terminated = true; };
-    conv::TProgInfo progInfo("Ankrum Pro 3 Database Converter", conv::kConverterGuid, ExceptionHandlerGet(),
-                             actions);
+    qttest::RecordingProgInfo recording;
+    conv::TProgInfo& progInfo = recording.progInfo();
     const fs::path log = temp.path() / "errorlog.errlog";
     progInfo.SetErrorLogPath(log.string());
     progInfo.SetReportAddress("support@example.org");
@@ -217,11 +208,11 @@ private slots:
     QCOMPARE(QCoreApplication::sendEvent(&thrower, &event), false);
 
     QVERIFY(progInfo.exceptionHandled());
-    QVERIFY(terminated);
+    QVERIFY(recording.terminated());
     QVERIFY(fs::is_regular_file(log));
-    QVERIFY(!restartedWith.empty());
-    const conv::ReportFileData report = conv::ReadReportFile(restartedWith);
-    fs::remove(restartedWith);
+    QVERIFY(!recording.reportFile().empty());
+    const conv::ReportFileData report = conv::ReadReportFile(recording.reportFile());
+    fs::remove(recording.reportFile());
     QCOMPARE(Q(report.exceptionName), QString("std::runtime_error"));
     QCOMPARE(Q(report.message), QString("The waypoint list is damaged."));
     QCOMPARE(Q(report.reportAddress), QString("support@example.org"));

@@ -19,13 +19,11 @@
 #include "form_main.h"
 #include "jetwrite/jet_description.h"
 #include "night_pictures.h"
-#include "prog_info.h"
 #include "qt_test_support.h"
 #include "report_file.h"
 #include "support/test_support.h"
 #include "texts.h"
 #include "vmlib/errors.h"
-#include "vmlib/exceptions.h"
 #include "vmlib/languages.h"
 #include "vmlib/sysinfo.h"
 
@@ -390,27 +388,18 @@ private slots:
     conv::WizardSettings settings = Settings();
     settings.imagesFolder = temp_->path() / "no pictures";
     Open(settings);
-    std::string reportFile;
-    bool terminated = false;
-    conv::ProgInfoActions actions;
-    actions.restart = [&reportFile](const std::string& file) {
-      reportFile = file;
-      return true;
-    };
-    actions.terminate = [&terminated] { terminated = true; };
-    conv::TProgInfo progInfo("Ankrum Pro 3 Database Converter", conv::kConverterGuid, ExceptionHandlerGet(),
-                             actions);
+    const qttest::RecordingProgInfo recording;
     qttest::MessageBoxAnswerer answerer;
     const fs::path target = temp_->path() / "target failing";
     fs::create_directories(target);
     FillInPages(database_, target);
     Click("ButtonNext");
 
-    QVERIFY(terminated);
+    QVERIFY(recording.terminated());
     QVERIFY(answerer.shown().empty());
-    QVERIFY(!reportFile.empty());
-    const conv::ReportFileData report = conv::ReadReportFile(reportFile);
-    fs::remove(reportFile);
+    QVERIFY(!recording.reportFile().empty());
+    const conv::ReportFileData report = conv::ReadReportFile(recording.reportFile());
+    fs::remove(recording.reportFile());
     QCOMPARE(QString::fromStdString(report.message), QString(ErrorToStr(0x15)));
     QCOMPARE(Page(), conv::WizardPage::Converting);
     QVERIFY(!form_->isEnabled());

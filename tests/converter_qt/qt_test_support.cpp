@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include "message_dialog.h"
+#include "vmlib/exceptions.h"
 #include "vmlib/languages.h"
 
 namespace qttest {
@@ -18,6 +19,17 @@ LibraryScope::LibraryScope() : binding_(std::make_unique<conv::LibraryBinding>()
 }
 
 LibraryScope::~LibraryScope() = default;
+
+RecordingProgInfo::RecordingProgInfo() {
+  conv::ProgInfoActions actions;
+  actions.restart = [this](const std::string& file) {
+    reportFile_ = file;
+    return true;
+  };
+  actions.terminate = [this] { terminated_ = true; };
+  progInfo_ = std::make_unique<conv::TProgInfo>("Ankrum Pro 3 Database Converter", conv::kConverterGuid,
+                                                ExceptionHandlerGet(), actions);
+}
 
 MessageBoxAnswerer::MessageBoxAnswerer(conv::MessageButton answer) : answer_(answer) {
   connect(&timer_, &QTimer::timeout, this, &MessageBoxAnswerer::Poll);

@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "library_binding.h"
 #include "message_box.h"
+#include "prog_info.h"
 
 namespace qttest {
 
@@ -28,6 +30,24 @@ public:
 
 private:
   std::unique_ptr<conv::LibraryBinding> binding_;
+};
+
+// The program information of the converter as the start-up routine makes
+// it, registered with the library's exception handler, but recording the
+// restart and the end of the process instead of doing them.
+class RecordingProgInfo {
+public:
+  RecordingProgInfo();
+  conv::TProgInfo& progInfo() { return *progInfo_; }
+  // The report file the program would have been restarted with; empty
+  // while no exception was reported.
+  const std::string& reportFile() const { return reportFile_; }
+  bool terminated() const { return terminated_; }
+
+private:
+  std::string reportFile_;
+  bool terminated_ = false;
+  std::unique_ptr<conv::TProgInfo> progInfo_;
 };
 
 // One message box as it was shown.
