@@ -63,10 +63,11 @@ void Console::SetTotalProgress(int percent) {
 }
 
 void Console::Redraw() {
+  const int part = part_ < 0 ? 0 : part_;
+  const int total = total_ < 0 ? 0 : total_;
   // Carriage return and erase-line redraw the bar in place.
-  err_ << "\r\033[K" << Bar(part_ < 0 ? 0 : part_) << Percent(part_ < 0 ? 0 : part_) << "  "
-       << Text(TextId::Total) << ' ' << Bar(total_ < 0 ? 0 : total_) << Percent(total_ < 0 ? 0 : total_)
-       << "  " << label_ << std::flush;
+  err_ << "\r\033[K" << Bar(part) << ' ' << Percent(part) << "  " << Text(TextId::Total) << ' ' << Bar(total)
+       << ' ' << Percent(total) << "  " << label_ << std::flush;
   barShown_ = true;
 }
 

@@ -18,4 +18,7 @@ bool IsSupportedCodePage(int codePage);
 // page converts as 1252.
 std::string Utf8ToCodePage(std::string_view utf8, int codePage = kDefaultCodePage);
 
+// The UTF-8 of Windows-1252 bytes, for showing the texts of data files.
+std::string Cp1252ToUtf8(std::string_view bytes);
+
 }  // namespace conv

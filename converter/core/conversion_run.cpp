@@ -195,7 +195,8 @@ RunResult RunConversion(const RunSettings& settings, const GeodesyGlobals& geode
     CountWritten(result.counts, run);
     result.trackFiles = run.trackFiles;
     if (observers.beforeWrite)
-      observers.beforeWrite({*database, *run.groups, *run.routes, *run.types, *run.waypoints, run.trackFiles});
+      observers.beforeWrite(
+          {*database, *run.groups, *run.routes, *run.types, *run.waypoints, run.trackFiles});
     WriteArchive(result.archive, run);
     run.Release();
   }

@@ -20,6 +20,10 @@
 
 namespace conv {
 
+// Degrees of the old database to radians, with the old program's value of
+// pi / 180 taken to double precision.
+inline constexpr double kRadiansPerDegree = 0.017453292519943295769;
+
 // The objects of the database by name, each name holding the first object
 // that took it, so a lookup answers what a walk over the objects in the
 // order they were made would.
@@ -61,7 +65,8 @@ void StopStep(ImportContext& context, std::string message);
 const SourceTable& LookupTable(const ImportContext& context, const char* name);
 
 // One type per row of [Waypoint types]: the icon file's picture, or a copy
-// of the manager's default type when the file is missing or no icon.
+// of the manager's default type when the file is missing or no icon. A
+// missing table throws (SourceValueError): nothing has been built yet.
 bool ImportWaypointTypes(ImportContext& context);
 // One waypoint per row of Waypoints, in WGS 84, in the group of its group's
 // description (groups of equal descriptions are one).

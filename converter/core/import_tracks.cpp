@@ -14,8 +14,6 @@
 namespace conv {
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295769;
-
 // The rows of one track in the order "ORDER BY Date" gives them: Nulls
 // first, then ascending; rows of equal dates keep the engine's order.
 std::vector<size_t> RowsByDate(const SourceTable& data, const std::vector<size_t>& rows) {

@@ -4,26 +4,31 @@
 #include "icon_path.h"
 #include "import_steps.h"
 #include "step_progress.h"
-#include "texts.h"
 #include "type_icon.h"
 
 namespace conv {
 namespace {
 
-// The icon of a row, when its Icon names an existing file that is an icon;
-// a file that is no icon is noted as a warning.
+void WarnDefaultPicture(ImportContext& context, const SourceRow& row, const std::string& why) {
+  context.warnings.push_back("Table " + row.table().name() + ", row " + std::to_string(row.index() + 1) +
+                             (row.key().empty() ? "" : " (" + row.key() + ")") + ": " + why +
+                             "; the type takes the default picture.");
+}
+
+// The icon of a row, when its Icon names an existing file that is an icon.
+// A file that is missing or no icon is noted as a warning.
 std::optional<IconImage> RowIcon(ImportContext& context, const SourceRow& row) {
   if (row.IsNull("Icon")) return std::nullopt;
   const std::string stored = row.TextUtf8("Icon");
   const auto file = ResolveIconPath(stored, context.source.path().parent_path());
-  if (!file) return std::nullopt;
+  if (!file) {
+    WarnDefaultPicture(context, row, "the icon file " + stored + " was not found");
+    return std::nullopt;
+  }
   IconImage icon;
   std::string error;
   if (!LoadIcoFile(*file, icon, &error) || icon.width == 0 || icon.height == 0) {
-    context.warnings.push_back("Table " + row.table().name() + ", row " + std::to_string(row.index() + 1) +
-                               (row.key().empty() ? "" : " (" + row.key() + ")") + ": the icon file " +
-                               file->string() + " cannot be read (" + error +
-                               "); the type takes the default picture.");
+    WarnDefaultPicture(context, row, "the icon file " + file->string() + " cannot be read (" + error + ")");
     return std::nullopt;
   }
   return FitIconToStore(icon);
@@ -40,14 +45,12 @@ CWaypointType* CreateTypeOfIcon(ImportContext& context, const IconImage& icon) {
 }  // namespace
 
 bool ImportWaypointTypes(ImportContext& context) {
-  const SourceTable* table = context.source.FindTable("Waypoint types");
-  if (table == nullptr) {
-    StopStep(context, Text(TextId::TableNotOpened, {"waypoint types"}));
-    return false;
-  }
-  StepProgress progress(context.progress, context.events, table->rowCount());
-  for (size_t i = 0; i < table->rowCount(); ++i) {
-    const SourceRow row(*table, i, "Type");
+  // Without this table the file is no database of the old program: the run
+  // ends before anything is written.
+  const SourceTable& table = LookupTable(context, "Waypoint types");
+  StepProgress progress(context.progress, context.events, table.rowCount());
+  for (size_t i = 0; i < table.rowCount(); ++i) {
+    const SourceRow row(table, i, "Type");
     ++context.counts.typesRead;
     const std::optional<IconImage> icon = RowIcon(context, row);
     CWaypointType* type = icon ? CreateTypeOfIcon(context, *icon)

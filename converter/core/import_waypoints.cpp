@@ -8,15 +8,6 @@
 #include "texts.h"
 
 namespace conv {
-namespace {
-
-// Degrees to radians as the old program's value of pi / 180 gives them.
-constexpr double kRadiansPerDegree = 0.017453292519943295769;
-
-void Check(int32_t status) { CheckStatus(status); }
-
-}  // namespace
-
 bool ImportWaypoints(ImportContext& context) {
   const SourceTable* table = context.source.FindTable("Waypoints");
   if (table == nullptr) {
@@ -35,26 +26,35 @@ bool ImportWaypoints(ImportContext& context) {
     ++context.counts.waypointsRead;
     int32_t status = 0;
 
+    const GeodeticDatum* datum = nullptr;
+    try {
+      datum =
+          context.datums.DatumOfKey(row.Integer("Datum"), context.chosenDatum, row.TextUtf8("Description"));
+    } catch (const DatumNotChosenError& e) {
+      // The user can choose one and convert again, as after a missing route
+      // waypoint. Asked before the waypoint is made, so that none is written
+      // at a position of no known datum.
+      StopStep(context, e.what());
+      return false;
+    }
     // The first type named as the row's type; none gives the default type.
     CWaypointType* type = context.types.Find(types.Find(row.Integer("Type")));
     const WptPos2 origin{0.0, 0.0};
     CWaypoint* waypoint = context.database.CreateWaypoint(&origin, type);
     if (waypoint == nullptr) throw std::bad_alloc();
     waypoint->SetName(OwnedStr(row.Text("Description")), &status);
-    Check(status);
+    CheckStatus(status);
     waypoint->SetLatitude(row.Float("Latitude") * kRadiansPerDegree, &status);
-    Check(status);
+    CheckStatus(status);
     waypoint->SetLongitude(row.Float("Longitude") * kRadiansPerDegree, &status);
-    Check(status);
+    CheckStatus(status);
 
-    const GeodeticDatum* datum =
-        context.datums.DatumOfKey(row.Integer("Datum"), context.chosenDatum, row.TextUtf8("Description"));
     const WptPos3 stored = *waypoint->GetPosition();
     double position[3] = {stored.latitude, stored.longitude, stored.height};
     TransformToWgs84(context.geodesy, datum, position);
     const WptPos2 wgs84{position[0], position[1]};
     waypoint->SetPosition(&wgs84, &status);
-    Check(status);
+    CheckStatus(status);
 
     const std::string groupName = groups.Find(row.Integer("Group"));
     CWaypointGroup* group = groupsByName.Find(groupName);
@@ -62,11 +62,11 @@ bool ImportWaypoints(ImportContext& context) {
       group = context.database.CreateGroup();
       if (group == nullptr) throw std::bad_alloc();
       group->SetName(OwnedStr(groupName), &status);
-      Check(status);
+      CheckStatus(status);
       groupsByName.Add(group);
     }
     group->AddWaypoint(waypoint, &status);
-    Check(status);
+    CheckStatus(status);
 
     context.waypoints.Add(waypoint);
     progress.RowDone();

@@ -54,7 +54,7 @@ struct HelperRun {
 };
 
 HelperRun RunHelper(const fs::path& helper, const fs::path& database, const SourceOpenOptions& options,
-                    uint64_t outputCap) {
+                    uint64_t outputCap, std::chrono::milliseconds timeLimit) {
   HelperRun run;
   Pipe out, err;
   if (!out.Make() || !err.Make()) {
@@ -92,7 +92,7 @@ HelperRun RunHelper(const fs::path& helper, const fs::path& database, const Sour
     return run;
   }
 
-  const auto deadline = Clock::now() + options.limits.time;
+  const auto deadline = Clock::now() + timeLimit;
   uint64_t errBytes = 0;
   std::string killedFor;
   char buffer[65536];
@@ -202,7 +202,11 @@ bool SourceDatabase::Open(const fs::path& path, const SourceOpenOptions& options
   if (helper.empty())
     return Fail("The database reader ankrum3-mdbread is missing; reinstall the converter.", "no helper");
   const uint64_t cap = options.limits.outputBytes != 0 ? options.limits.outputBytes : size * 64 + (16u << 20);
-  HelperRun run = RunHelper(helper, path, options, cap);
+  const std::chrono::milliseconds timeLimit =
+      options.limits.time.count() != 0
+          ? options.limits.time
+          : std::chrono::milliseconds(60000 + static_cast<int64_t>(size >> 20) * 1000);
+  HelperRun run = RunHelper(helper, path, options, cap, timeLimit);
   if (!run.detail.empty()) return Fail(DamagedDatabaseMessage(path), run.detail);
 
   ParsedSource parsed;

@@ -20,7 +20,9 @@
 namespace conv {
 
 struct SourceLimits {
-  std::chrono::milliseconds time{60000};     // the whole read
+  // The whole read; 0: 60 s and 1 s more per MiB of the file, so that years
+  // of logged tracks are never taken for a damaged file.
+  std::chrono::milliseconds time{0};
   uint64_t memoryBytes = uint64_t{1} << 30;  // resident (and address space) of the helper
   uint64_t errorOutputBytes = 64 * 1024;     // its standard error
   uint64_t outputBytes = 0;                  // its stream; 0: 64 times the file size plus 16 MiB

@@ -251,8 +251,11 @@ void WizardModel::Run() {
   run.imagesFolder = settings_.imagesFolder;
   run.source = settings_.source;
   WizardView& view = observers_.view;
-  const RunObservers runObservers{observers_.progress, observers_.messages, observers_.events,
-                                  [&view](bool enabled) { view.SetFormEnabled(enabled); }, {}};
+  const RunObservers runObservers{observers_.progress,
+                                  observers_.messages,
+                                  observers_.events,
+                                  [&view](bool enabled) { view.SetFormEnabled(enabled); },
+                                  {}};
   lastRun_.reset();
   lastRun_ = RunConversion(run, geodesy_, runObservers);
   // A database that cannot be read leaves the wizard where it is, with only

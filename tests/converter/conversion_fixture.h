@@ -31,6 +31,9 @@ using jetwrite::kNull;
 using jetwrite::Value;
 using Row = std::vector<Value>;
 
+// The default type's pictures of the source tree.
+inline fs::path ImagesFolder() { return VM_CONVERTER_IMAGES_DIR; }
+
 inline Value I(int64_t v) { return v; }
 inline Value S(std::string s) { return s; }
 

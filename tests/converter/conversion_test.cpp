@@ -63,7 +63,7 @@ protected:
     s.convertTracks = true;
     s.chosenDatum = geodesy().wgs84;
     s.tracksFolder = tracks();
-    s.imagesFolder = vmtest::SourceDir() / "converter" / "images";
+    s.imagesFolder = ImagesFolder();
     return s;
   }
 
@@ -251,9 +251,13 @@ TEST_F(Conversion, TypesTakeTheirIconOrACopyOfTheDefaultType) {
     EXPECT_EQ(t.icon, c.seen.defaultIcon) << name;
     EXPECT_EQ(t.hotspotX, 16.0f) << name;
   }
-  ASSERT_EQ(c.result.warnings.size(), 1u);
-  EXPECT_NE(c.result.warnings[0].find("broken.ico"), std::string::npos) << c.result.warnings[0];
-  EXPECT_NE(c.result.warnings[0].find("(Type 3)"), std::string::npos) << c.result.warnings[0];
+  ASSERT_EQ(c.result.warnings.size(), 2u);
+  EXPECT_EQ(c.result.warnings[0],
+            "Table Waypoint types, row 2 (Type 2): the icon file C:\\Program Files\\Ankrum Pro "
+            "3\\Icons\\nowhere.ico "
+            "was not found; the type takes the default picture.");
+  EXPECT_NE(c.result.warnings[1].find("broken.ico"), std::string::npos) << c.result.warnings[1];
+  EXPECT_NE(c.result.warnings[1].find("(Type 3)"), std::string::npos) << c.result.warnings[1];
 
   EXPECT_EQ(byName.at("Large")->width, 32);
   EXPECT_EQ(byName.at("Large")->height, 32);
@@ -363,6 +367,24 @@ TEST_F(Conversion, WaypointPositionsAreStoredInWgs84Radians) {
   proj_context_destroy(ctx);
 }
 
+// Names go into the archive in a Windows code page: 1252 unless chosen;
+// what the page cannot hold becomes "?".
+TEST_F(Conversion, NamesAreWrittenInTheCodePage) {
+  SourceSpec spec;
+  spec.waypoints = {{I(1), I(0), S("Sæby €"), 57.3, 10.5, I(1), I(0)},
+                    {I(2), I(0), S("Győr"), 47.7, 17.6, I(1), I(0)}};
+  Converted c = Run(spec);
+  ASSERT_EQ(c.error, "");
+  EXPECT_GE(c.seen.WaypointNamed("S\xE6"
+                                 "by \x80"),
+            0);
+  EXPECT_GE(c.seen.WaypointNamed("Gy?r"), 0);
+  c = Run(spec, [](conv::RunSettings& s) { s.source.codePage = 1250; });
+  ASSERT_EQ(c.error, "");
+  EXPECT_GE(c.seen.WaypointNamed("Gy\xF5r"), 0);
+  EXPECT_GE(c.seen.WaypointNamed("S?by \x80"), 0);
+}
+
 TEST_F(Conversion, GroupsOfOneDescriptionAreMerged) {
   SourceSpec spec;
   spec.groups = {{I(4), S("Kattegat")}, {I(6), S("Kattegat")}, {I(1), S("Wadden")}, {I(4), S("Never read")}};
@@ -450,6 +472,27 @@ TEST_F(Conversion, ARoutePointWithoutItsWaypointStopsAndWritesWhatWasBuilt) {
   ASSERT_TRUE(c.archive.opened);
   EXPECT_TRUE(c.archive.tracks.empty());
   EXPECT_GT(c.archive.databaseSize, 0);
+}
+
+TEST_F(Conversion, AWaypointOfTheChosenDatumStopsWhenNoneIsChosen) {
+  SourceSpec spec;
+  spec.waypoints = {{I(1), I(0), S("Harlingen"), 53.0, 5.0, I(1), I(0)},
+                    {I(2), I(0), S("Lighthouse"), 53.0, 5.0, I(0), I(0)},
+                    {I(3), I(0), S("Later"), 53.0, 5.0, I(1), I(0)}};
+  const Converted c = Run(spec, [](conv::RunSettings& s) {
+    s.convertTracks = false;
+    s.chosenDatum = nullptr;
+  });
+  ASSERT_EQ(c.error, "");
+  EXPECT_EQ(c.result.outcome, conv::RunOutcome::StepStopped);
+  ASSERT_EQ(c.recorder.messages.size(), 1u);
+  EXPECT_EQ(c.recorder.messages[0].text,
+            "Waypoint: Lighthouse uses the geodetic datum chosen for the conversion, but no datum has been "
+            "chosen.\r\nChoose a geodetic datum and try again.");
+  // The waypoints before it are written; it and those after it are not.
+  ASSERT_EQ(c.seen.waypoints.size(), 1u);
+  EXPECT_EQ(c.seen.waypoints[0].name, "Harlingen");
+  EXPECT_TRUE(c.archive.opened);
 }
 
 TEST_F(Conversion, TracksKeepTheirValidPointsInDateOrder) {
@@ -628,16 +671,17 @@ TEST_F(Conversion, FailuresThrowAndLeaveTheArchiveAlone) {
        },
        {},
        ErrorToStr(0xA0028)},
-      {"datum key 0 without a chosen datum",
+      {"a track file that cannot be written",
        [](SourceSpec& s) {
-         s.waypoints = {{I(1), I(0), S("Lighthouse"), 53.0, 5.0, I(0), I(0)}};
+         s.tracks = {{I(1), S("t")}};
+         s.trackData = KeptTrack(1, 3, kDay);
        },
-       [](conv::RunSettings& s) {
-         s.convertTracks = false;
-         s.chosenDatum = nullptr;
-       },
-       "Waypoint: Lighthouse uses the geodetic datum chosen for the conversion, but no datum has been "
-       "chosen.\r\nChoose a geodetic datum and try again."},
+       [&](conv::RunSettings& s) { s.tracksFolder = dir_.path() / "no tracks folder"; }, ErrorToStr(0x15)},
+      {"no table of waypoint types",
+       [](SourceSpec& s) { s.omit = {"Waypoint types"}; },
+       {},
+       "The table Waypoint types in the given Ankrum 3 database could not be opened.\r\n"
+       "Be sure that the given database is a Ankrum 3 database."},
       {"a missing default icon", [](SourceSpec&) {},
        [&](conv::RunSettings& s) { s.imagesFolder = dir_.path() / "no pictures"; }, ErrorToStr(0x15)},
   };

@@ -1,0 +1,241 @@
+// ankrum3-convert run as the program runs it, on databases written by the
+// test: its output, its report and its exit statuses.
+#include "cli_app.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "archive_listing.h"
+#include "conversion_fixture.h"
+#include "library_binding.h"
+
+namespace {
+
+using namespace convtest;
+
+struct Outcome {
+  int exit = -1;
+  std::string out, err;
+};
+
+class Cli : public ::testing::Test {
+protected:
+  void SetUp() override { fs::create_directories(target()); }
+  fs::path target() const { return dir_.path() / "target"; }
+  fs::path archive() const { return target() / "Ankrum3.a4db"; }
+
+  Outcome Run(std::vector<std::string> args, bool terminal = false) {
+    std::vector<std::string_view> views(args.begin(), args.end());
+    conv::cli::CliEnvironment environment;
+    environment.terminal = terminal;
+    environment.imagesFolder = ImagesFolder();
+    std::ostringstream out, err;
+    Outcome o;
+    o.exit = conv::cli::RunCli(views, environment, out, err);
+    o.out = out.str();
+    o.err = err.str();
+    return o;
+  }
+  // A database with a waypoint of each datum key and a track; its GPS datum
+  // is the datum of key gps (2: a built-in one, 3: one defined by its shift).
+  fs::path Database(int64_t gps = 2, const std::function<void(SourceSpec&)>& adjust = {}) {
+    SourceSpec spec;
+    spec.datums.push_back({I(2), S("European 1950"), I(2), -87.0, -98.0, -121.0});
+    spec.datums.push_back({I(3), S("Harbour grid"), I(2), -87.5, 98.25, -121.0});
+    spec.ellipsoids.push_back({I(2), 6378388.0, 6356911.946});
+    spec.system = {{I(gps)}};
+    spec.types = {{I(1), S("Harbour"), kNull}};
+    spec.groups = {{I(1), S("Wadden")}};
+    spec.waypoints = {{I(1), I(1), S("Harlingen"), 53.17, 5.41, I(1), I(1)},
+                      {I(2), I(1), S("Vlieland"), 53.29, 5.09, I(3), I(1)}};
+    spec.routes = {{I(1), S("Tour")}};
+    spec.routePoints = {{I(1), I(1)}, {I(1), I(2)}};
+    spec.tracks = {{I(1), S("Out")}};
+    spec.trackData = {{I(1), 40000.0, 53.0, 5.0}, {I(1), 40000.001, 53.01, 5.0}, {I(1), 0.0, 53.0, 5.0}};
+    if (adjust) adjust(spec);
+    return WriteSource(dir_.path() / "gps.mdb", spec);
+  }
+
+  vmtest::TempDir dir_;
+};
+
+TEST_F(Cli, ConvertsAndReportsWhatItReadAndWrote) {
+  const fs::path db = Database();
+  const Outcome o = Run({"-o", target().string(), db.string(), "--language", "en"});
+  EXPECT_EQ(o.exit, conv::kExitSuccess) << o.err;
+  EXPECT_TRUE(fs::exists(archive()));
+  const std::string expected = "The database has been converted successfully and save to:\n\n" +
+                               target().string() +
+                               "/Ankrum3.a4db\n"
+                               "Read from " +
+                               db.string() +
+                               ":\n"
+                               "         1  waypoint types\n"
+                               "         2  waypoints\n"
+                               "         1  groups\n"
+                               "         1  routes\n"
+                               "         2  route points\n"
+                               "         1  tracks\n"
+                               "         3  track points\n"
+                               "         1  track points skipped (no date, or a latitude or longitude of 0)\n"
+                               "Written to " +
+                               archive().string() +
+                               ":\n"
+                               "         1  waypoint types\n"
+                               "         2  waypoints\n"
+                               "         1  groups\n"
+                               "         1  routes\n"
+                               "         2  route points\n"
+                               "         1  track files\n"
+                               "         2  track points kept after thinning\n";
+  EXPECT_EQ(o.out, expected);
+  // Progress as plain lines when the error stream is no terminal.
+  EXPECT_EQ(o.err,
+            "Waypoint types...\nTotal: 25%\nWaypoints...\nTotal: 50%\nRoutes...\nTotal: 75%\n"
+            "Tracks...\nTotal: 100%\n");
+}
+
+TEST_F(Cli, SpeaksDutchAndDrawsABarOnATerminal) {
+  const Outcome o = Run({Database().string(), "--target=" + target().string(), "--language", "nl"}, true);
+  EXPECT_EQ(o.exit, conv::kExitSuccess) << o.err;
+  EXPECT_NE(o.out.find("De database is succesvol geconverteerd"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("Gelezen uit "), std::string::npos);
+  EXPECT_NE(o.out.find("trajectpunten behouden na uitdunnen"), std::string::npos);
+  EXPECT_NE(
+      o.err.find("\r\033[K[####################] 100%  Totaal: [####################] 100%  Trajecten..."),
+      std::string::npos)
+      << o.err;
+  EXPECT_EQ(o.err.back(), '\n');
+}
+
+TEST_F(Cli, QuietShowsOnlyErrors) {
+  Outcome o = Run({"--quiet", "-o", target().string(), Database().string()});
+  EXPECT_EQ(o.exit, conv::kExitSuccess);
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "");
+  o = Run({"--quiet", "-o", target().string(), (dir_.path() / "missing.mdb").string()});
+  EXPECT_EQ(o.exit, conv::kExitFailed);
+  EXPECT_NE(o.err, "");
+}
+
+// The datum of track points and of waypoints of key 0.
+TEST_F(Cli, TheDatumComesFromTheOptionOrTheGpsDatum) {
+  struct Case {
+    const char* what;
+    int64_t gps;
+    std::vector<std::string> options;
+    int exit;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a built-in GPS datum", 2, {}, conv::kExitSuccess, ""},
+      {"a defined GPS datum and tracks",
+       3,
+       {},
+       conv::kExitUsage,
+       "The database's GPS datum is not one of the built-in datums."},
+      {"a defined GPS datum without tracks", 3, {"--no-tracks"}, conv::kExitSuccess, ""},
+      {"a datum code", 3, {"--datum", "eur-a"}, conv::kExitSuccess, ""},
+      {"an unknown datum code", 2, {"--datum", "XYZ"}, conv::kExitUsage, "Unknown datum code: XYZ."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    fs::remove(archive());
+    std::vector<std::string> args = {"--quiet", "--language",      "en",
+                                     "-o",      target().string(), Database(k.gps).string()};
+    args.insert(args.end(), k.options.begin(), k.options.end());
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.exit, k.exit) << o.err;
+    if (k.err.empty()) {
+      EXPECT_EQ(o.err, "");
+    } else {
+      EXPECT_NE(o.err.find(k.err), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(fs::exists(archive()), k.exit == conv::kExitSuccess);
+  }
+}
+
+TEST_F(Cli, ExitStatusesTellTheOutcome) {
+  std::ofstream(dir_.path() / "text.mdb") << "not a database";
+  const fs::path stopped = Database(2, [](SourceSpec& s) { s.routePoints.push_back({I(1), I(42)}); });
+  Outcome o = Run({"--language", "en", "-o", target().string(), stopped.string()});
+  EXPECT_EQ(o.exit, conv::kExitStepStopped);
+  EXPECT_NE(o.err.find("Waypoint: , part of route: Tour could not be found.\nCheck the route"),
+            std::string::npos)
+      << o.err;
+  EXPECT_NE(o.err.find("The conversion stopped early; " + archive().string()), std::string::npos);
+  EXPECT_TRUE(fs::exists(archive()));
+  EXPECT_NE(o.out.find("Written to"), std::string::npos);
+
+  const fs::path broken = Database(2, [](SourceSpec& s) { s.waypoints[1][3] = kNull; });
+  fs::remove(archive());
+  o = Run({"--language", "en", "-o", target().string(), broken.string()});
+  EXPECT_EQ(o.exit, conv::kExitFailed);
+  EXPECT_NE(
+      o.err.find("The conversion failed: Table Waypoints, column Latitude, row 2: Null cannot be read as a "
+                 "number (Waypoint 2)\nNothing was written."),
+      std::string::npos)
+      << o.err;
+  EXPECT_FALSE(fs::exists(archive()));
+
+  o = Run({"--language", "en", "-o", target().string(), (dir_.path() / "text.mdb").string()});
+  EXPECT_EQ(o.exit, conv::kExitFailed);
+  EXPECT_NE(o.err.find("Could not connect to the Ankrum Pro 3 database"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("is damaged or is not an Access database"), std::string::npos) << o.err;
+
+  o = Run({"--language", "en", "-o", (dir_.path() / "nowhere").string(), Database().string()});
+  EXPECT_EQ(o.exit, conv::kExitFailed);
+  EXPECT_NE(o.err.find("The target folder " + (dir_.path() / "nowhere").string() + " does not exist."),
+            std::string::npos);
+
+  o = Run({"--language", "en"});
+  EXPECT_EQ(o.exit, conv::kExitUsage);
+  EXPECT_EQ(o.err, "No database given.\nTry 'ankrum3-convert --help' for more information.\n");
+  o = Run({"--language", "nl", "--help"});
+  EXPECT_EQ(o.exit, conv::kExitSuccess);
+  EXPECT_EQ(o.out.rfind("Gebruik: ankrum3-convert", 0), 0u);
+  o = Run({"--version"});
+  EXPECT_EQ(o.exit, conv::kExitSuccess);
+  EXPECT_EQ(o.out.rfind("ankrum3-convert ", 0), 0u);
+}
+
+TEST_F(Cli, ListsTheDatumCodes) {
+  const Outcome o = Run({"--list-datums"});
+  EXPECT_EQ(o.exit, conv::kExitSuccess);
+  size_t lines = 0;
+  for (char c : o.out) lines += c == '\n';
+  EXPECT_EQ(lines, 232u);
+  EXPECT_NE(o.out.find("\nEUR-A     European 1950\n"), std::string::npos);
+}
+
+// The demo's read-back of an archive.
+TEST_F(Cli, DescribesWhatAnArchiveHolds) {
+  ASSERT_EQ(Run({"--quiet", "-o", target().string(), Database().string()}).exit, conv::kExitSuccess);
+  conv::LibraryBinding binding;
+  fs::create_directories(dir_.path() / "scratch");
+  const std::string listing = conv::cli::DescribeArchive(archive(), dir_.path() / "scratch");
+  EXPECT_EQ(listing.rfind(archive().string() + ": ", 0), 0u) << listing;
+  EXPECT_NE(listing.find("kind 0, contents 0x22\nWaypoint database at offset 26, "), std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find("1 track files\n  Out\n    file Ankrum3Track (1).trk, "), std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find(": 2 points, 1.11 km, 2009-07-06 00:00:00 to 2009-07-06 00:01:26 UTC\n"),
+            std::string::npos)
+      << listing;
+  // The database's own contents once the manager can open an embedded one.
+  conv::ObjectPtr<CBmp32> icon(Bmp32Create(1, 1, false));
+  conv::ObjectPtr<CWaypointManager> manager(WaypointManagerCreate(
+      icon.get(), icon.get(), 0, 0, 0, conv::OwnedStr("Tahoma"), 10, 0, 0xff000000, 8, 0, 0xff000000, 5));
+  int32_t status = 0;
+  manager->OpenDatabase(conv::OwnedStr(archive().string()), 26, &status);
+  if (status == 0) {
+    EXPECT_NE(listing.find("  name \"Ankrum 3 Database\"\n  1 waypoint types\n"), std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("  2 waypoints"), std::string::npos) << listing;
+  } else {
+    EXPECT_EQ(listing.find("  name \""), std::string::npos) << listing;
+  }
+}
+
+}  // namespace
