@@ -180,11 +180,15 @@ int32_t ReadAttachment(const std::string& path, std::string* bytes) {
     for (;;) {
       const ssize_t n = read(fd, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 || bytes->size() + static_cast<size_t>(n > 0 ? n : 0) > kMaxAttachmentBytes) {
-        code = kMapiAttachmentOpenFailure;
+      if (n <= 0) {
+        if (n < 0) code = kMapiAttachmentOpenFailure;
         break;
       }
-      if (n == 0) break;
+      // The file grew after it was measured.
+      if (bytes->size() + static_cast<size_t>(n) > kMaxAttachmentBytes) {
+        code = kMapiTextTooLarge;
+        break;
+      }
       bytes->append(buffer, static_cast<size_t>(n));
     }
   }

@@ -70,9 +70,10 @@ struct MailResult {
 // the composed mail). When xdg-email is not found, does not succeed, or the
 // mail is too long to pass on its command line, the mail is saved as an .eml
 // file (MIME, the attachment included) and its path returned with code 0.
-// Codes: 11 the attachment does not exist, 12 it cannot be read; for the
-// .eml file 4 disk full, 5 out of memory, 6 access denied, 2 any other
-// failure (nothing is left behind then).
+// Codes: 11 the attachment does not exist, 12 it cannot be read, 18 it is
+// larger than 64 MiB; for the .eml file 4 disk full, 5 out of memory, 6
+// access denied, 2 any other failure (nothing is left behind then). Blocks
+// until xdg-email returns, as the mail dialog it stands for is modal.
 MailResult SendMail(const MailMessage& mail, const MailSendOptions& options = {});
 
 // The text of a MAPI result code in a language (1 English, 2 Dutch); empty

@@ -141,6 +141,7 @@ bool StartupRoutine::Run(std::span<const std::string_view> args) {
   SetAvailableLanguages(settings_.availableLanguages);
 
   // 5. The program information, which takes over unhandled exceptions.
+  progInfo_.reset();  // an earlier run's object must not become the callback chained to
   progInfo_ = std::make_unique<TProgInfo>(version_.productName, kConverterGuid, ExceptionHandlerGet(),
                                           settings_.progInfoActions);
   progInfo_->SetReportAddress(settings_.reportAddress);
