@@ -168,6 +168,10 @@ private slots:
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     qttest::MessageBoxAnswerer answerer(conv::kButtonNo);
+    answerer.SetBeforeAnswer([](QWidget* box) {
+      if (box->windowTitle() == "Report error")
+        qttest::SaveScreenshot(qttest::Render(box), "report_question_en");
+    });
     QTest::mouseClick(Child<QPushButton>(&form, "ButtonReportError"), Qt::LeftButton);
     QCOMPARE(answerer.shown().size(), size_t{1});
     QCOMPARE(answerer.shown()[0].caption, QString("Report error"));
