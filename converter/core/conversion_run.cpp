@@ -219,6 +219,9 @@ fs::path DefaultImagesFolder() {
   if (!ec) {
     const fs::path beside = self.parent_path() / "images";
     if (fs::is_directory(beside, ec)) return beside;
+    // An installed tree moved to another prefix keeps its layout.
+    const fs::path installed = (self.parent_path() / VM_IMAGESDIR_FROM_BINDIR).lexically_normal();
+    if (fs::is_directory(installed, ec)) return installed;
   }
   return fs::path(VM_INSTALL_IMAGESDIR);
 }

@@ -121,7 +121,8 @@ RunResult RunConversion(const RunSettings& settings, const GeodesyGlobals& geode
                         const RunObservers& observers);
 
 // The default pictures' folder: "images" beside the running executable, else
-// the installed data folder.
+// the installed data folder as seen from the executable (an install moved to
+// another prefix), else the installed data folder.
 std::filesystem::path DefaultImagesFolder();
 
 }  // namespace conv

@@ -223,19 +223,10 @@ TEST_F(Cli, DescribesWhatAnArchiveHolds) {
   EXPECT_NE(listing.find(": 2 points, 1.11 km, 2009-07-06 00:00:00 to 2009-07-06 00:01:26 UTC\n"),
             std::string::npos)
       << listing;
-  // The database's own contents once the manager can open an embedded one.
-  conv::ObjectPtr<CBmp32> icon(Bmp32Create(1, 1, false));
-  conv::ObjectPtr<CWaypointManager> manager(WaypointManagerCreate(
-      icon.get(), icon.get(), 0, 0, 0, conv::OwnedStr("Tahoma"), 10, 0, 0xff000000, 8, 0, 0xff000000, 5));
-  int32_t status = 0;
-  manager->OpenDatabase(conv::OwnedStr(archive().string()), 26, &status);
-  if (status == 0) {
-    EXPECT_NE(listing.find("  name \"Ankrum 3 Database\"\n  1 waypoint types\n"), std::string::npos)
-        << listing;
-    EXPECT_NE(listing.find("  2 waypoints"), std::string::npos) << listing;
-  } else {
-    EXPECT_EQ(listing.find("  name \""), std::string::npos) << listing;
-  }
+  // The embedded database is an export: it carries no name of its own.
+  EXPECT_NE(listing.find("  name \"\"\n  1 waypoint types\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("  2 waypoints"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("  1 routes\n    Tour                     2 points"), std::string::npos) << listing;
 }
 
 }  // namespace
