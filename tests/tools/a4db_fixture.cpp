@@ -24,7 +24,7 @@ struct Text {
 };
 
 const Text kHafen{"Hafen", "Hafen"};
-const Text kKueste{"K\xFCste", "K\xC3\xBCste"};
+const Text kKueste{"K\xFCste", "Küste"};
 
 struct WaypointRow {
   Text name;
@@ -37,8 +37,7 @@ struct WaypointRow {
 const WaypointRow kWaypoints[] = {
     {{"Cr\xE9"
       "ac'h",
-      "Cr\xC3\xA9"
-      "ac'h"},
+      "Créac'h"},
      48.459444,
      -5.126111,
      {"Phare", "Phare"},
@@ -46,30 +45,25 @@ const WaypointRow kWaypoints[] = {
      {"Feu \xE0 \xE9"
       "clats & <secteurs>\r\nport\xE9"
       "e 32 M",
-      "Feu \xC3\xA0 \xC3\xA9"
-      "clats & <secteurs>\r\nport\xC3\xA9"
-      "e 32 M"}},
-    {{"M\xFCnster \"Hafen\"", "M\xC3\xBCnster \"Hafen\""}, 53.9, 8.7, kHafen, {kKueste}, {}},
-    {{"\xD8resund Br\xF8", "\xC3\x98resund Br\xC3\xB8"},
+      "Feu à éclats & <secteurs>\r\nportée 32 M"}},
+    {{"M\xFCnster \"Hafen\"", "Münster \"Hafen\""}, 53.9, 8.7, kHafen, {kKueste}, {}},
+    {{"\xD8resund Br\xF8", "Øresund Brø"},
      55.575,
      12.82,
      {"Br\xFC"
       "cke",
-      "Br\xC3\xBC"
-      "cke"},
-     {{"Sk\xE5ne", "Sk\xC3\xA5ne"}},
+      "Brücke"},
+     {{"Sk\xE5ne", "Skåne"}},
      {}},
-    {{"\xC5lesund", "\xC3\x85lesund"}, 62.4722, 6.1549, kHafen, {kKueste, {"Norge", "Norge"}}, {}},
+    {{"\xC5lesund", "Ålesund"}, 62.4722, 6.1549, kHafen, {kKueste, {"Norge", "Norge"}}, {}},
     {{"Stra\xDF"
       "e von Dover",
-      "Stra\xC3\x9F"
-      "e von Dover"},
+      "Straße von Dover"},
      51.0,
      1.45,
      {"Bou\xE9"
       "e",
-      "Bou\xC3\xA9"
-      "e"},
+      "Bouée"},
      {},
      {}},
     // Just west of the date line: written as -180, which is the same meridian.
@@ -78,8 +72,7 @@ const WaypointRow kWaypoints[] = {
      179.9999999999,
      {"Bou\xE9"
       "e",
-      "Bou\xC3\xA9"
-      "e"},
+      "Bouée"},
      {},
      {}},
 };
@@ -89,8 +82,8 @@ struct RouteRow {
   std::vector<int> waypoints;  // indices into kWaypoints
 };
 const RouteRow kRoutes[] = {
-    {{"Fjord \xE5 tur", "Fjord \xC3\xA5 tur"}, {3, 2, 1, 3}},
-    {{"Br\xE9sil & <Sud>", "Br\xC3\xA9sil & <Sud>"}, {0, 4}},
+    {{"Fjord \xE5 tur", "Fjord å tur"}, {3, 2, 1, 3}},
+    {{"Br\xE9sil & <Sud>", "Brésil & <Sud>"}, {0, 4}},
 };
 
 struct StrDeleter {
@@ -212,9 +205,8 @@ SampleArchive WriteSampleArchive(const std::filesystem::path& folder) {
 
   const Text trackNames[] = {{"Morgen\xFC"
                               "bung",
-                              "Morgen\xC3\xBC"
-                              "bung"},
-                             {"Sp\xF8r uden tid", "Sp\xC3\xB8r uden tid"}};
+                              "Morgenübung"},
+                             {"Sp\xF8r uden tid", "Spør uden tid"}};
   for (int i = 0; i < 2; ++i) {
     const std::filesystem::path file = folder / ("Ankrum3Track (" + std::to_string(i + 1) + ").trk");
     // Half a second past the minute, so times carry milliseconds.

@@ -10,10 +10,11 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
+#include "support/gpx_readback.h"
 #include "support/test_support.h"
 #include "tools/a4db_fixture.h"
-#include "tools/gpx_readback.h"
 #include "vmlib/backup.h"
 #include "vmlib/waypoints.h"
 
@@ -21,6 +22,7 @@ namespace a4dbtest {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace gpxtest;
 
 constexpr double kPositionTolerance = 1e-7;  // degrees: about a centimetre
 constexpr double kMillisecond = 1.0 / 86400000.0;
@@ -30,13 +32,15 @@ struct ToolRun {
   std::string out, err;
 };
 
-ToolRun A4db(const std::vector<std::string>& args) {
-  std::string command = ShellQuoted(A4DB_PATH);
+ToolRun Exec(const std::string& program, const std::vector<std::string>& args) {
+  std::string command = ShellQuoted(program);
   for (const std::string& a : args) command += " " + ShellQuoted(a);
   ToolRun r;
   r.status = RunCommand(command, &r.out, &r.err);
   return r;
 }
+
+ToolRun A4db(const std::vector<std::string>& args) { return Exec(A4DB_PATH, args); }
 
 std::vector<std::string> Entries(const fs::path& folder) {
   std::vector<std::string> names;
@@ -151,14 +155,12 @@ TEST_F(A4dbTest, ListShowsTheHeaderTheDirectoryTheDatabaseAndEachTrack) {
   EXPECT_NE(r.out.find("types 4, waypoints 6, groups 4, routes 2 (6 route points)"), std::string::npos)
       << r.out;
   const ExpectedTrack& timed = archive.expected.tracks[0];
-  EXPECT_NE(r.out.find("\"Morgen\xC3\xBC"
-                       "bung\": " +
-                       std::to_string(timed.latitudes.size()) +
+  EXPECT_NE(r.out.find("\"Morgenübung\": " + std::to_string(timed.latitudes.size()) +
                        " points, 2023-03-15T12:00:00.500Z to 2023-03-15T12:0"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("\"Sp\xC3\xB8r uden tid\": " +
-                       std::to_string(archive.expected.tracks[1].latitudes.size()) + " points, no times, "),
+  EXPECT_NE(r.out.find("\"Spør uden tid\": " + std::to_string(archive.expected.tracks[1].latitudes.size()) +
+                       " points, no times, "),
             std::string::npos)
       << r.out;
 }
@@ -273,21 +275,15 @@ TEST_F(A4dbTest, GpxTextsAreUtf8AndEscaped) {
   const fs::path gpx = dir.path() / "export.gpx";
   ASSERT_EQ(A4db({"gpx", archive.path.string(), gpx.string()}).status, 0);
   const std::string text = ReadText(gpx);
-  EXPECT_NE(text.find("<name>Cr\xC3\xA9"
-                      "ac'h</name>"),
-            std::string::npos);
-  EXPECT_NE(text.find("<cmt>Feu \xC3\xA0 \xC3\xA9"
-                      "clats &amp; &lt;secteurs&gt;&#13;\nport\xC3\xA9"
-                      "e 32 M</cmt>"),
-            std::string::npos);
-  EXPECT_NE(text.find("<name>M\xC3\xBCnster &quot;Hafen&quot;</name>"), std::string::npos);
-  EXPECT_NE(text.find("<name>Br\xC3\xA9sil &amp; &lt;Sud&gt;</name>"), std::string::npos);
+  EXPECT_NE(text.find("<name>Créac'h</name>"), std::string::npos);
+  EXPECT_NE(text.find("<cmt>Feu à éclats &amp; &lt;secteurs&gt;&#13;\nportée 32 M</cmt>"), std::string::npos);
+  EXPECT_NE(text.find("<name>Münster &quot;Hafen&quot;</name>"), std::string::npos);
+  EXPECT_NE(text.find("<name>Brésil &amp; &lt;Sud&gt;</name>"), std::string::npos);
 
   // Another code page reads the same bytes as other letters.
   const fs::path cyrillic = dir.path() / "1251.gpx";
   ASSERT_EQ(A4db({"--codepage", "1251", "gpx", archive.path.string(), cyrillic.string()}).status, 0);
-  EXPECT_NE(ReadText(cyrillic).find("<name>Cr\xD0\xB9"
-                                    "ac'h</name>"),
+  EXPECT_NE(ReadText(cyrillic).find("<name>Crйac'h</name>"),
             std::string::npos);  // é is й in 1251
 }
 
@@ -343,19 +339,17 @@ TEST_F(A4dbTest, AnUnreadableTrackIsNamedAndTheRestIsWritten) {
   const fs::path gpx = dir.path() / "export.gpx";
   const ToolRun r = A4db({"gpx", archive.path.string(), gpx.string()});
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.err.find("The file has an invalid header (code 0x10020) (track \"Sp\xC3\xB8r uden tid\")"),
+  EXPECT_NE(r.err.find("The file has an invalid header (code 0x10020) (track \"Spør uden tid\")"),
             std::string::npos)
       << r.err;
   const GpxContent read = ParseGpx(ReadText(gpx));
   EXPECT_EQ(read.wpts.size(), 6u);
   ASSERT_EQ(read.trks.size(), 1u);
-  EXPECT_EQ(read.trks[0].name,
-            "Morgen\xC3\xBC"
-            "bung");
+  EXPECT_EQ(read.trks[0].name, "Morgenübung");
 
   const ToolRun list = A4db({"list", archive.path.string()});
   EXPECT_EQ(list.status, 3);
-  EXPECT_NE(list.out.find("\"Sp\xC3\xB8r uden tid\": cannot be read"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("\"Spør uden tid\": cannot be read"), std::string::npos) << list.out;
 }
 
 TEST_F(A4dbTest, AFailedExportLeavesAnExistingFileAsItWas) {
@@ -413,6 +407,110 @@ TEST(A4dbCommandLine, ExitStatusesAndMessages) {
     EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.message), std::string::npos) << shown << r.out << r.err;
   }
   EXPECT_FALSE(fs::exists(dir.path() / "out")) << "nothing is made for an archive that cannot be read";
+}
+
+// The numbers of one part of ankrum3-convert's report ("Written to X:"), by
+// their labels.
+std::map<std::string, int64_t> ReportPart(const std::string& report, const std::string& heading) {
+  std::map<std::string, int64_t> numbers;
+  size_t at = report.find(heading);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no \"" << heading << "\" in " << report;
+    return numbers;
+  }
+  std::istringstream lines(report.substr(report.find('\n', at) + 1));
+  for (std::string line; std::getline(lines, line) && line.starts_with("  ");) {
+    std::istringstream fields(line);
+    int64_t n;
+    fields >> n;
+    std::string label;
+    std::getline(fields >> std::ws, label);
+    numbers[label] = n;
+  }
+  return numbers;
+}
+
+std::multiset<std::string> RouteSignatures(const GpxContent& gpx) {
+  std::multiset<std::string> routes;
+  for (const GpxRte& r : gpx.rtes) {
+    std::string text = r.name + ":";
+    for (const GpxPoint& p : r.points) text += " " + p.name;
+    routes.insert(text);
+  }
+  return routes;
+}
+
+std::multiset<std::string> WaypointNames(const GpxContent& gpx) {
+  std::multiset<std::string> names;
+  for (const GpxWpt& w : gpx.wpts) names.insert(w.at.name);
+  return names;
+}
+
+size_t TrackPoints(const GpxContent& gpx) {
+  size_t n = 0;
+  for (const GpxTrk& t : gpx.trks) n += t.points.size();
+  return n;
+}
+
+TEST(A4dbSample, TheConvertersArchiveAndGpxOfTheBundledSample) {
+  vmtest::TempDir dir;
+  const fs::path full = dir.path() / "full.gpx";
+  const ToolRun converted =
+      Exec(CONVERT_PATH, {"--language", "en", "-o", dir.str(), "--gpx", full.string(), SAMPLE_DATABASE});
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  const fs::path archive = dir.path() / "Ankrum3.a4db";
+  std::map<std::string, int64_t> read = ReportPart(converted.out, "Read from ");
+  std::map<std::string, int64_t> written = ReportPart(converted.out, "Written to " + archive.string() + ":");
+
+  // a4db lists what the converter says it wrote.
+  const ToolRun list = A4db({"list", archive.string()});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(
+      list.out.find("types " + std::to_string(written["waypoint types"]) + ", waypoints " +
+                    std::to_string(written["waypoints"]) + ", groups " + std::to_string(written["groups"]) +
+                    ", routes " + std::to_string(written["routes"]) + " (" +
+                    std::to_string(written["route points"]) + " route points)"),
+      std::string::npos)
+      << list.out << converted.out;
+  EXPECT_NE(list.out.find("tracks: " + std::to_string(written["track files"]) + "\n"), std::string::npos);
+
+  const fs::path out = dir.path() / "extracted";
+  const ToolRun extract = A4db({"extract", archive.string(), out.string()});
+  ASSERT_EQ(extract.status, 0) << extract.err;
+  EXPECT_EQ(Entries(out).size(), static_cast<size_t>(1 + written["track files"]));
+  int32_t status = -1;
+  EXPECT_EQ(ReadDatabaseCounts(out / "Waypoints.wpt", 0, &status).waypoints, written["waypoints"]);
+
+  // The converter's GPX and a4db's GPX of the archive, both read by GPSBabel:
+  // the same waypoints and routes; the converter's tracks with every point.
+  const fs::path thinned = dir.path() / "thinned.gpx";
+  ASSERT_EQ(A4db({"gpx", archive.string(), thinned.string()}).status, 0);
+  if (HaveProgram("xmllint"))
+    for (const fs::path& f : {full, thinned}) {
+      std::string err;
+      EXPECT_EQ(RunCommand("xmllint --noout --schema " + ShellQuoted(GPX_STRUCTURE_XSD) + " " +
+                               ShellQuoted(f.string()),
+                           nullptr, &err),
+                0)
+          << err;
+    }
+  if (!HaveProgram("gpsbabel")) GTEST_SKIP() << "GPSBabel is not installed";
+  const std::optional<std::string> fullText = GpsBabelRoundTrip(full),
+                                   thinnedText = GpsBabelRoundTrip(thinned);
+  ASSERT_TRUE(fullText && thinnedText);
+  const GpxContent fromConverter = ParseGpx(*fullText), fromArchive = ParseGpx(*thinnedText);
+  EXPECT_EQ(static_cast<int64_t>(fromConverter.wpts.size()), written["waypoints"]);
+  EXPECT_EQ(WaypointNames(fromConverter), WaypointNames(fromArchive));
+  EXPECT_EQ(static_cast<int64_t>(fromConverter.rtes.size()), written["routes"]);
+  EXPECT_EQ(RouteSignatures(fromConverter), RouteSignatures(fromArchive));
+  EXPECT_EQ(static_cast<int64_t>(TrackPoints(fromConverter)),
+            read["track points"] - read["track points skipped (no date, or a latitude or longitude of 0)"]);
+  EXPECT_EQ(static_cast<int64_t>(TrackPoints(fromArchive)), written["track points kept after thinning"]);
+  EXPECT_GT(TrackPoints(fromConverter), TrackPoints(fromArchive));
+  std::set<std::string> convertedTracks, archivedTracks;
+  for (const GpxTrk& t : fromConverter.trks) convertedTracks.insert(t.name);
+  for (const GpxTrk& t : fromArchive.trks) archivedTracks.insert(t.name);
+  EXPECT_EQ(convertedTracks, archivedTracks);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace a4dbtest {
+namespace gpxtest {
 
 struct GpxPoint {
   double lat = 0, lon = 0;
@@ -57,4 +57,4 @@ std::filesystem::path InstalledGpxSchema();
 
 std::string ReadText(const std::filesystem::path& file);
 
-}  // namespace a4dbtest
+}  // namespace gpxtest

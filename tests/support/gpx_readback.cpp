@@ -1,4 +1,4 @@
-#include "tools/gpx_readback.h"
+#include "support/gpx_readback.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -12,7 +12,7 @@
 #include "code_page.h"
 #include "support/test_support.h"
 
-namespace a4dbtest {
+namespace gpxtest {
 namespace {
 
 struct Node {
@@ -241,4 +241,4 @@ std::filesystem::path InstalledGpxSchema() {
   return {};
 }
 
-}  // namespace a4dbtest
+}  // namespace gpxtest
