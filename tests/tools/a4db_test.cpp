@@ -199,23 +199,26 @@ TEST_F(A4dbTest, ExtractKeepsExistingFilesUnlessToldToReplaceThem) {
   EXPECT_EQ(Entries(out).size(), 6u) << "replacing makes no new names";
 }
 
-// An archive made by hand: its track records carry the stored names given,
-// each file holding its own name as its bytes.
-fs::path HostileArchive(const fs::path& folder, const std::vector<std::string>& storedNames) {
+// An archive made by hand: a database file record and track records under
+// the stored names given, each file holding its own name as its bytes.
+fs::path HostileArchive(const fs::path& folder, const std::string& databaseName,
+                        const std::vector<std::string>& trackNames) {
   auto le = [](uint64_t v, int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += static_cast<char>(v >> (8 * i));
     return s;
   };
   std::string bytes = "Ankrum4Backup" + le(0x01000000, 4) + le(0, 1) + le(0, 8);
-  std::string list = le(storedNames.size(), 4);
-  for (const std::string& name : storedNames) {
+  auto record = [&](const std::string& name) {
     const uint64_t offset = bytes.size();
     bytes += le(name.size(), 4) + name + "bytes of " + name;
-    list += le(5, 1) + "track" + le(offset, 8) + le(9 + name.size(), 8);
-  }
+    return le(offset, 8) + le(9 + name.size(), 8);
+  };
+  const std::string database = record(databaseName);
+  std::string list = le(trackNames.size(), 4);
+  for (const std::string& name : trackNames) list += le(5, 1) + "track" + record(name);
   const uint64_t directory = bytes.size();
-  bytes += le(0, 4) + le(0, 8) + le(0, 8) + le(0, 8) + le(0, 8) + le(0, 4) + le(0, 4) + le(0, 4) + list;
+  bytes += le(0, 4) + database + le(0, 8) + le(0, 8) + le(0, 4) + le(0, 4) + le(0, 4) + list;
   bytes.replace(18, 8, le(directory, 8));
   const fs::path file = folder / "hostile.a4db";
   WriteBytes(file, bytes);
@@ -224,9 +227,9 @@ fs::path HostileArchive(const fs::path& folder, const std::vector<std::string>& 
 
 TEST(A4dbHostile, ExtractWritesNothingOutsideTheFolder) {
   vmtest::TempDir sandbox;
-  const fs::path archive =
-      HostileArchive(sandbox.path(), {"../up.trk", "..\\..\\back.trk", "/tmp/absolute.trk", "C:drive.trk",
-                                      "sub/dir/deep.trk", "..", ".", "", "plain.trk"});
+  const fs::path archive = HostileArchive(sandbox.path(), "..\\..\\escape.wpt",
+                                          {"../up.trk", "..\\..\\back.trk", "/tmp/absolute.trk",
+                                           "C:drive.trk", "sub/dir/deep.trk", "..", ".", "", "plain.trk"});
   const fs::path out = sandbox.path() / "out";
   // A link planted where a file is to go must not be written through.
   fs::create_directory(out);
@@ -236,8 +239,9 @@ TEST(A4dbHostile, ExtractWritesNothingOutsideTheFolder) {
   EXPECT_EQ(r.status, 3) << "three names are refused, the rest is extracted";
   EXPECT_EQ(Entries(sandbox.path()), (std::vector<std::string>{"hostile.a4db", "out"}));
   EXPECT_EQ(Entries(out), (std::vector<std::string>{"absolute.trk", "back.trk", "deep.trk", "drive.trk",
-                                                    "plain (1).trk", "plain.trk", "up.trk"}));
+                                                    "escape.wpt", "plain (1).trk", "plain.trk", "up.trk"}));
   EXPECT_EQ(ReadText(out / "up.trk"), "bytes of ../up.trk");
+  EXPECT_EQ(ReadText(out / "escape.wpt"), "bytes of ..\\..\\escape.wpt");
   EXPECT_EQ(ReadText(out / "plain (1).trk"), "bytes of plain.trk");
   EXPECT_TRUE(fs::is_symlink(out / "plain.trk"));
   EXPECT_FALSE(fs::exists(sandbox.path() / "outside.txt"));
