@@ -135,7 +135,7 @@ bool GpxWriter::OpenPoint(const char* element, double latitude, double longitude
   return true;
 }
 
-void GpxWriter::Element(const char* indent, const char* name, std::string_view text) {
+void GpxWriter::Element(const char* indent, const char* name, std::string_view text, const char* end) {
   if (text.empty()) return;
   buffer_ += indent;
   buffer_ += '<';
@@ -144,7 +144,20 @@ void GpxWriter::Element(const char* indent, const char* name, std::string_view t
   buffer_ += GpxEscape(text);
   buffer_ += "</";
   buffer_ += name;
+  buffer_ += '>';
+  buffer_ += end;
+}
+
+bool GpxWriter::LinePoint(const char* element, const char* indent, double latitude, double longitude,
+                          const char* child, std::string_view text, int64_t& count) {
+  if (!OpenPoint(element, latitude, longitude, indent)) return false;
+  Element("", child, text, "");
+  buffer_ += "</";
+  buffer_ += element;
   buffer_ += ">\n";
+  ++count;
+  Flush(false);
+  return true;
 }
 
 bool GpxWriter::Waypoint(const GpxWaypoint& w) {
@@ -170,16 +183,7 @@ void GpxWriter::BeginRoute(std::string_view name) {
 
 bool GpxWriter::RoutePoint(double latitude, double longitude, std::string_view name) {
   Enter(Stage::InRoute, Stage::InRoute, Stage::InRoute);
-  if (!OpenPoint("rtept", latitude, longitude, "    ")) return false;
-  if (!name.empty()) {
-    buffer_ += "<name>";
-    buffer_ += GpxEscape(name);
-    buffer_ += "</name>";
-  }
-  buffer_ += "</rtept>\n";
-  ++counts_.routePoints;
-  Flush(false);
-  return true;
+  return LinePoint("rtept", "    ", latitude, longitude, "name", name, counts_.routePoints);
 }
 
 void GpxWriter::EndRoute() {
@@ -198,19 +202,8 @@ void GpxWriter::BeginTrack(std::string_view name) {
 
 bool GpxWriter::TrackPoint(double latitude, double longitude, std::optional<double> time) {
   Enter(Stage::InTrack, Stage::InTrack, Stage::InTrack);
-  if (!OpenPoint("trkpt", latitude, longitude, "      ")) return false;
-  if (time) {
-    const std::string when = GpxDateTime(*time);
-    if (!when.empty()) {
-      buffer_ += "<time>";
-      buffer_ += when;
-      buffer_ += "</time>";
-    }
-  }
-  buffer_ += "</trkpt>\n";
-  ++counts_.trackPoints;
-  Flush(false);
-  return true;
+  return LinePoint("trkpt", "      ", latitude, longitude, "time", time ? GpxDateTime(*time) : std::string(),
+                   counts_.trackPoints);
 }
 
 void GpxWriter::EndTrack() {

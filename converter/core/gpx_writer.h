@@ -76,7 +76,11 @@ private:
   enum class Stage { Waypoints, Routes, InRoute, Tracks, InTrack, Finished };
   void Enter(Stage stage, Stage from1, Stage from2);
   bool OpenPoint(const char* element, double latitude, double longitude, const char* indent);
-  void Element(const char* indent, const char* name, std::string_view text);
+  // <name>text</name> after indent and before end; nothing for empty text.
+  void Element(const char* indent, const char* name, std::string_view text, const char* end = "\n");
+  // A route or track point on one line, with its one child element.
+  bool LinePoint(const char* element, const char* indent, double latitude, double longitude,
+                 const char* child, std::string_view text, int64_t& count);
   void Flush(bool always);
 
   GpxSink& sink_;
