@@ -70,10 +70,12 @@ void WriteGpxTrack(GpxWriter& writer, CNavTrack& track, int codePage) {
   writer.BeginTrack(LibraryTextToUtf8(track.GetName(), codePage));
   const bool hasTimes = track.HasTimes();
   for (int32_t i = 0; i < track.GetPointCount(); ++i) {
-    const TrackPoint& p = *track.GetPoint(i);
+    // A copy: the stored point is packed, its time not aligned for a double.
+    const TrackPoint p = *track.GetPoint(i);
+    const double time = p.time;
     writer.TrackPoint(DegreesFromRadians(p.latitude / kTrackUnitsPerRadian),
                       DegreesFromRadians(p.longitude / kTrackUnitsPerRadian),
-                      hasTimes ? std::optional<double>(p.time) : std::nullopt);
+                      hasTimes ? std::optional<double>(time) : std::nullopt);
   }
   writer.EndTrack();
 }

@@ -332,6 +332,17 @@ TEST_F(Cli, GpxHoldsWhatWasBuiltWhenAStepStops) {
   EXPECT_TRUE(read.trks.empty()) << "the tracks step did not run";
 }
 
+TEST_F(Cli, GpxWithoutTracksHoldsTheWaypointsAndRoutes) {
+  const fs::path db = WriteSource(dir_.path() / "gps.mdb", GpxSpec());
+  const fs::path gpx = dir_.path() / "all.gpx";
+  ASSERT_EQ(Run({"--quiet", "--no-tracks", "-o", target().string(), "--gpx", gpx.string(), db.string()}).exit,
+            conv::kExitSuccess);
+  const GpxContent read = ParseGpx(ReadText(gpx));
+  EXPECT_EQ(read.wpts.size(), 3u);
+  EXPECT_EQ(read.rtes.size(), 1u);
+  EXPECT_TRUE(read.trks.empty());
+}
+
 TEST_F(Cli, GpxFileThatCannotBeMadeStopsBeforeAnythingIsConverted) {
   const fs::path db = WriteSource(dir_.path() / "gps.mdb", GpxSpec());
   const fs::path nowhere = dir_.path() / "missing" / "all.gpx";

@@ -126,10 +126,11 @@ ExpectedTrack ReadBack(const std::filesystem::path& file, const std::string& utf
   ExpectedTrack t;
   t.name = utf8Name;
   for (int32_t i = 0; track && i < track->GetPointCount(); ++i) {
-    const TrackPoint& p = *track->GetPoint(i);
+    const TrackPoint p = *track->GetPoint(i);
+    const double time = p.time;  // the packed point's time is not aligned for a reference
     t.latitudes.push_back(p.latitude / kTrackUnitsPerRadian / kDeg);
     t.longitudes.push_back(p.longitude / kTrackUnitsPerRadian / kDeg);
-    if (track->HasTimes()) t.times.push_back(p.time);
+    if (track->HasTimes()) t.times.push_back(time);
   }
   t.length = track && track->GetPointCount() > 0 ? track->GetLastPoint()->distance / 10.0 : 0.0;
   return t;

@@ -169,6 +169,7 @@ TEST_F(A4dbTest, ExtractWritesTheDatabaseAndTheTrackFilesAsTheyAre) {
   const fs::path out = dir.path() / "new" / "folder";
   const ToolRun r = A4db({"extract", archive.path.string(), out.string()});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(Entries(out),
             (std::vector<std::string>{"Ankrum3Track (1).trk", "Ankrum3Track (2).trk", "Waypoints.wpt"}));
   for (const fs::path& track : archive.trackFiles)
@@ -261,6 +262,7 @@ TEST_F(A4dbTest, GpxReadsBackThroughGpsBabelWithEveryNameAndPoint) {
   const fs::path gpx = dir.path() / "export.gpx";
   const ToolRun r = A4db({"gpx", archive.path.string(), gpx.string()});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "") << "nothing to report, and no sanitizer's findings either";
   EXPECT_NE(r.out.find(": 6 waypoints, 2 routes (6 points), 2 tracks ("), std::string::npos) << r.out;
 
   // Our own reading first: the root's children in the schema's order.
