@@ -100,8 +100,34 @@ private:
     *x = scene[0];
     *y = scene[1];
   }
+  // As ToScene, for a position whose global point is known, with the north
+  // and east columns of the scene frame's globalToScene matrix.
+  static void ToScene(const double (&sceneFromGlobal)[4][2], const LoggedPosition& p, double* x, double* y) {
+    double scene[2];
+    geodesy::ApplyMatrix2(scene, sceneFromGlobal, p.global);
+    *x = scene[0];
+    *y = scene[1];
+  }
+  // Those columns for the scene frame anchored at p (as Anchor makes it),
+  // from the sines, cosines and global point p's own fix took.
+  static void AnchorFrame(double (&sceneFromGlobal)[4][2], const LoggedPosition& p) {
+    double sceneToGlobal[4][4];
+    geodesy::SceneFrameFromTrig(sceneToGlobal, p.trig, p.global);
+    geodesy::InvertAffine2(sceneFromGlobal, sceneToGlobal);
+  }
+  // The cache when it holds p's position, else the cache made to hold it.
+  static const LoggedPosition& Current(LoggedPosition* cache, const TrackPoint& p,
+                                       const GeodeticEllipsoid* e) {
+    if (!cache->Holds(p)) cache->Set(p.latitude, p.longitude, e);
+    return *cache;
+  }
+  static void SetCourse(CNavTrackLogger* g, float course) {
+    g->course = course;
+    g->courseCos = std::cos(course);
+    g->courseSin = std::sin(course);
+  }
 
-  bool MustKeepLast(const CNavTrackLogger& g, float newCourse, float newSpeed, const TrackPoint& n,
+  bool MustKeepLast(const CNavTrackLogger& g, float newCourse, float newSpeed, const LoggedPosition& n,
                     double time) const;
   void WriteFirstRecord(ErrorStatus err);
   void WriteLastRecord(const TrackPoint& prev, int64_t ticks, bool replacing, ErrorStatus err);
@@ -119,6 +145,24 @@ private:
   uint32_t fileVersion_ = kTrackFileVersion;
   int32_t lastSavedRecordSize_ = 0;  // size of the last record SaveToFile wrote
 };
+
+void LoggedPosition::Set(int32_t lat, int32_t lon, const GeodeticEllipsoid* ellipsoid) {
+  set = true;
+  latitude = lat;
+  longitude = lon;
+  trig = geodesy::TrigOf(TrackUnitsToRadians(lat), TrackUnitsToRadians(lon));
+  geodesy::GeoToGlobalFromTrig(global, trig.sinLat, trig.cosLat, trig.sinLon, trig.cosLon, 0.0, ellipsoid);
+  geodesy::GreatCirclePointFromTrig(unit, trig);
+}
+
+namespace {
+
+// The rounded great-circle distance in decimetres (trackfile::StepDecimetres).
+int32_t StepDecimetres(const LoggedPosition& a, const LoggedPosition& b) {
+  return MetresToDecimetres(DistAlongGreatCircle1(a.unit, b.unit));
+}
+
+}  // namespace
 
 void CNavTrackImpl::AddTrackPoint(double time, const double position[2], ErrorStatus err) {
   *err = 0;
@@ -143,13 +187,19 @@ void CNavTrackImpl::AddTrackPoint(double time, const double position[2], ErrorSt
     g.fixedDistance = 0;
     g.fixedLatitude = n.latitude;
     g.fixedLongitude = n.longitude;
-    Anchor(&g.scene, n);
+    g.fixedAt.Set(n.latitude, n.longitude, geodesy::SceneEllipsoid());
+    g.lastAt = g.fixedAt;
+    AnchorFrame(g.sceneFromGlobal, g.fixedAt);
     return;
   }
 
+  const GeodeticEllipsoid* ellipsoid = geodesy::SceneEllipsoid();
   if (count_ == 1) {
     const TrackPoint first = points_[0];
-    const int32_t d = trackfile::StepDecimetres(first, n);
+    const LoggedPosition& from = Current(&g.lastAt, first, ellipsoid);
+    LoggedPosition at;
+    at.Set(n.latitude, n.longitude, ellipsoid);
+    const int32_t d = StepDecimetres(from, at);
     if (d == 0) return;
     int64_t ticks = 0;
     double s = 0;
@@ -162,10 +212,11 @@ void CNavTrackImpl::AddTrackPoint(double time, const double position[2], ErrorSt
     }
     n.distance = d;
     Append(n);
+    g.lastAt = at;
     double x, y;
-    ToScene(g.scene, n, &x, &y);
+    ToScene(g.sceneFromGlobal, at, &x, &y);
     if (timed) g.speed = static_cast<float>(std::sqrt(x * x + y * y) / s);
-    g.course = static_cast<float>(std::atan2(y, x));
+    SetCourse(&g, static_cast<float>(std::atan2(y, x)));
     if (g.writeThrough) WriteFirstRecord(err);
     return;
   }
@@ -180,22 +231,29 @@ void CNavTrackImpl::AddTrackPoint(double time, const double position[2], ErrorSt
     s = (n.time - last.time) * kSecondsPerDay;
     if (s < 0.1) return;
   }
-  GeodeticRef fromLast;
-  Anchor(&fromLast, last);
+  // The last point's frame first: its divisions do not wait for the new
+  // position's sines and cosines, so the processor works on both at once.
+  const LoggedPosition& lastAt = Current(&g.lastAt, last, ellipsoid);
+  double fromLast[4][2];
+  AnchorFrame(fromLast, lastAt);
+  LoggedPosition at;
+  at.Set(n.latitude, n.longitude, ellipsoid);
   double x, y;
-  ToScene(fromLast, n, &x, &y);
+  ToScene(fromLast, at, &x, &y);
   const float v = timed ? static_cast<float>(std::sqrt(x * x + y * y) / s) : 0.0f;
   const float a = static_cast<float>(std::atan2(y, x));
 
-  if (MustKeepLast(g, a, v, n, time)) {
+  if (MustKeepLast(g, a, v, at, time)) {
     g.fixedLatitude = last.latitude;
     g.fixedLongitude = last.longitude;
     g.fixedTime = last.time;
     g.fixedDistance = last.distance;
-    g.course = a;
+    SetCourse(&g, a);
     g.speed = v;
-    g.scene = fromLast;
-    n.distance = g.fixedDistance + trackfile::StepDecimetres(last, n);
+    std::memcpy(g.sceneFromGlobal, fromLast, sizeof fromLast);
+    n.distance = g.fixedDistance + StepDecimetres(lastAt, at);
+    g.fixedAt = lastAt;
+    g.lastAt = at;
     Append(n);
     if (g.writeThrough) {
       WriteLastRecord(last, timed ? TicksBetween(last.time, time) : 0, false, err);
@@ -204,15 +262,16 @@ void CNavTrackImpl::AddTrackPoint(double time, const double position[2], ErrorSt
     }
   } else {
     const TrackPoint fixed{g.fixedTime, g.fixedLatitude, g.fixedLongitude, g.fixedDistance};
-    n.distance = g.fixedDistance + trackfile::StepDecimetres(fixed, n);
+    n.distance = g.fixedDistance + StepDecimetres(Current(&g.fixedAt, fixed, ellipsoid), at);
     points_[count_ - 1] = n;
+    g.lastAt = at;
     if (g.writeThrough) WriteLastRecord(fixed, ticksFromFixed, true, err);
   }
 }
 
 // True when the tentative last point marks a change of motion and must stay.
 bool CNavTrackImpl::MustKeepLast(const CNavTrackLogger& g, float newCourse, float newSpeed,
-                                 const TrackPoint& n, double time) const {
+                                 const LoggedPosition& n, double time) const {
   if (!hasTimes_) return true;
   float c = std::fabs(g.course - newCourse);
   if (c > 3.1415927f) c = 6.2831855f - c;
@@ -222,11 +281,11 @@ bool CNavTrackImpl::MustKeepLast(const CNavTrackLogger& g, float newCourse, floa
   }
   if (std::fabs(g.speed - newSpeed) > 1.1111112f) return true;
   double x, y;
-  ToScene(g.scene, n, &x, &y);
+  ToScene(g.sceneFromGlobal, n, &x, &y);
   const double e = (time - g.fixedTime) * kSecondsPerDay;
   if (e < 0.01) return false;
-  const double px = e * g.speed * std::cos(g.course);
-  const double py = e * g.speed * std::sin(g.course);
+  const double px = e * g.speed * g.courseCos;
+  const double py = e * g.speed * g.courseSin;
   return std::hypot(x - px, y - py) > 15.0;
 }
 
