@@ -12,10 +12,10 @@
 #include <new>
 #include <vector>
 
-#include "core/growth.h"
 #include "core/str_internal.h"
 #include "nav/gps_clock.h"
 #include "nav/track_file.h"
+#include "nav/track_points.h"
 #include "nav/track_units.h"
 #include "vmlib/files.h"
 #include "vmlib/streams.h"
@@ -33,29 +33,27 @@ public:
   explicit CNavTrackImpl(bool logging, int32_t writeThrough) {
     fileName_ = StrNew({});
     name_ = StrNew({});
-    Reserve(1);
     if (logging) logger_ = std::make_unique<CNavTrackLogger>(this, writeThrough);
   }
   ~CNavTrackImpl() override {
     StrDelete(fileName_);
     StrDelete(name_);
-    std::free(points_);
   }
 
   void AddTrackPoint(double time, const double position[2], ErrorStatus err) override;
   int32_t FindPointIndex(double time) override;
   double GetDuration() override {
-    if (!hasTimes_ || count_ < 2) return 0;
-    return (points_[count_ - 1].time - points_[0].time) * kSecondsPerDay;
+    if (!hasTimes_ || points_.Count() < 2) return 0;
+    return (points_.Back().time - points_[0].time) * kSecondsPerDay;
   }
   const Str* GetFileName() override { return fileName_; }
-  TrackPoint* GetPoints() override { return points_; }
+  TrackPoint* GetPoints() override { return points_.Data(); }
   bool HasTimes() override { return hasTimes_ != 0; }
-  TrackPoint* GetLastPoint() override { return count_ > 0 ? &points_[count_ - 1] : nullptr; }
+  TrackPoint* GetLastPoint() override { return points_.Count() > 0 ? &points_.Back() : nullptr; }
   const Str* GetName() override { return name_; }
   void GetSpeedAndCourse(double time, float* speed, float* course) override;
   TrackPoint* GetPoint(int32_t index) override { return &points_[index]; }
-  int32_t GetPointCount() override { return count_; }
+  int32_t GetPointCount() override { return points_.Count(); }
   const uint32_t* GetFileVersion() override { return &fileVersion_; }
   void LoadFromFile(const Str* path, ErrorStatus err) override;
   void SaveToFile(const Str* path, ErrorStatus err) override;
@@ -64,7 +62,7 @@ public:
     if ((hasTimes_ != 0) == hasTimes) return;
     hasTimes_ = hasTimes ? 1 : 0;
     if (!hasTimes)
-      for (int32_t i = 0; i < count_; ++i) points_[i].time = 0;
+      for (int32_t i = 0; i < points_.Count(); ++i) points_[i].time = 0;
   }
   void SetName(const Str* name) override { Assign(name_, StrView(name)); }
   void AssignDatedFileName(const Str* folder) override { AssignDatedName(StrView(folder), GpsClockNow()); }
@@ -72,21 +70,6 @@ public:
 private:
   static void Assign(Str* s, std::string_view text) {
     if (!StrAssign(s, text)) throw CException("Out of memory");
-  }
-  void Reserve(int32_t capacity) {
-    void* p = std::realloc(points_, sizeof(TrackPoint) * static_cast<size_t>(capacity));
-    if (p == nullptr) throw CException("Out of memory");
-    points_ = static_cast<TrackPoint*>(p);
-    capacity_ = capacity;
-  }
-  void Append(const TrackPoint& p) {
-    if (count_ == capacity_) Reserve(GrowCapacity(capacity_));
-    points_[count_++] = p;
-  }
-  void ReplacePoints(const TrackPoint* points, int32_t count, int32_t capacity) {
-    Reserve(std::max({capacity, count, 1}));
-    if (count > 0) std::memcpy(points_, points, sizeof(TrackPoint) * static_cast<size_t>(count));
-    count_ = count;
   }
 
   static void Anchor(GeodeticRef* ref, const TrackPoint& p) {
@@ -139,9 +122,7 @@ private:
   uint8_t hasTimes_ = 1;
   std::unique_ptr<CNavTrackLogger> logger_;
   Str* name_ = nullptr;
-  int32_t capacity_ = 0;
-  int32_t count_ = 0;
-  TrackPoint* points_ = nullptr;
+  TrackPointArray points_;
   uint32_t fileVersion_ = kTrackFileVersion;
   int32_t lastSavedRecordSize_ = 0;  // size of the last record SaveToFile wrote
 };
@@ -180,9 +161,9 @@ void CNavTrackImpl::AddTrackPoint(double time, const double position[2], ErrorSt
   }
   TrackPoint n{0, RadiansToTrackUnits(position[0]), RadiansToTrackUnits(position[1]), 0};
 
-  if (count_ == 0) {
+  if (points_.Count() == 0) {
     n.time = time;
-    Append(n);
+    points_.Append(n);
     g.fixedTime = time;
     g.fixedDistance = 0;
     g.fixedLatitude = n.latitude;
@@ -194,7 +175,7 @@ void CNavTrackImpl::AddTrackPoint(double time, const double position[2], ErrorSt
   }
 
   const GeodeticEllipsoid* ellipsoid = geodesy::SceneEllipsoid();
-  if (count_ == 1) {
+  if (points_.Count() == 1) {
     const TrackPoint first = points_[0];
     const LoggedPosition& from = Current(&g.lastAt, first, ellipsoid);
     LoggedPosition at;
@@ -211,7 +192,7 @@ void CNavTrackImpl::AddTrackPoint(double time, const double position[2], ErrorSt
       if (s < 0.1) return;
     }
     n.distance = d;
-    Append(n);
+    points_.Append(n);
     g.lastAt = at;
     double x, y;
     ToScene(g.sceneFromGlobal, at, &x, &y);
@@ -221,7 +202,7 @@ void CNavTrackImpl::AddTrackPoint(double time, const double position[2], ErrorSt
     return;
   }
 
-  const TrackPoint last = points_[count_ - 1];
+  const TrackPoint last = points_.Back();
   if (n.latitude == last.latitude && n.longitude == last.longitude) return;
   int64_t ticksFromFixed = 0;
   double s = 0;
@@ -254,16 +235,16 @@ void CNavTrackImpl::AddTrackPoint(double time, const double position[2], ErrorSt
     n.distance = g.fixedDistance + StepDecimetres(lastAt, at);
     g.fixedAt = lastAt;
     g.lastAt = at;
-    Append(n);
+    points_.Append(n);
     if (g.writeThrough) {
       WriteLastRecord(last, timed ? TicksBetween(last.time, time) : 0, false, err);
       if (*err != 0) return;
-      if (count_ == kSplitPointCount) Split(err);
+      if (points_.Count() == kSplitPointCount) Split(err);
     }
   } else {
     const TrackPoint fixed{g.fixedTime, g.fixedLatitude, g.fixedLongitude, g.fixedDistance};
     n.distance = g.fixedDistance + StepDecimetres(Current(&g.fixedAt, fixed, ellipsoid), at);
-    points_[count_ - 1] = n;
+    points_.Back() = n;
     g.lastAt = at;
     if (g.writeThrough) WriteLastRecord(fixed, ticksFromFixed, true, err);
   }
@@ -295,9 +276,8 @@ void CNavTrackImpl::WriteFirstRecord(ErrorStatus err) {
   const bool timed = hasTimes_ != 0;
   int32_t size = 0;
   if (trackfile::WriteHeader(&file, StrView(name_), timed, points_[0], err) &&
-      trackfile::WriteRecord(&file, points_[0], points_[1], timed,
-                             trackfile::RecordTicks(points_[0], points_[1]), &size, err) &&
-      trackfile::WriteTrailer(&file, points_[1], count_, err))
+      trackfile::WriteLastRecord(&file, points_[0], points_[1], timed,
+                                 trackfile::RecordTicks(points_[0], points_[1]), points_.Count(), &size, err))
     logger_->lastRecordSize = size;
 }
 
@@ -314,9 +294,8 @@ void CNavTrackImpl::WriteLastRecord(const TrackPoint& prev, int64_t ticks, bool 
   }
   if (file.SeekTo(at, err) < 0 || *err != 0) return;
   int32_t size = 0;
-  const TrackPoint& last = points_[count_ - 1];
-  if (!trackfile::WriteRecord(&file, prev, last, hasTimes_ != 0, ticks, &size, err) ||
-      !trackfile::WriteTrailer(&file, last, count_, err))
+  if (!trackfile::WriteLastRecord(&file, prev, points_.Back(), hasTimes_ != 0, ticks, points_.Count(), &size,
+                                  err))
     return;
   // A shorter record than the one it replaced would leave stale bytes before
   // the end; the file must end with its trailer.
@@ -325,13 +304,13 @@ void CNavTrackImpl::WriteLastRecord(const TrackPoint& prev, int64_t ticks, bool 
 }
 
 void CNavTrackImpl::Split(ErrorStatus err) {
-  std::vector<TrackPoint> tail(points_ + kSplitKeep, points_ + count_);
-  const int32_t fullCount = count_;
-  count_ = kSplitKeep + 1;
+  std::vector<TrackPoint> tail(points_.Data() + kSplitKeep, points_.Data() + points_.Count());
+  const int32_t fullCount = points_.Count();
+  points_.SetCount(kSplitKeep + 1);
   const std::string oldPath(StrView(fileName_));
   if (!Save(oldPath, err)) {
     // The write-through file still holds every point; keep memory the same.
-    count_ = fullCount;
+    points_.SetCount(fullCount);
     return;
   }
   const size_t slash = oldPath.find_last_of('/');
@@ -341,7 +320,7 @@ void CNavTrackImpl::Split(ErrorStatus err) {
   const int32_t base = tail.front().distance;
   for (TrackPoint& p : tail) p.distance -= base;
   logger_->fixedDistance -= base;
-  ReplacePoints(tail.data(), static_cast<int32_t>(tail.size()), static_cast<int32_t>(tail.size()) * 3 / 2);
+  points_.Assign(tail.data(), static_cast<int32_t>(tail.size()), static_cast<int32_t>(tail.size()) * 3 / 2);
   if (Save(StrView(fileName_), err)) logger_->lastRecordSize = lastSavedRecordSize_;
 }
 
@@ -374,11 +353,11 @@ void CNavTrackImpl::AssignDatedName(std::string_view folder, double time) {
 }
 
 int32_t CNavTrackImpl::FindPointIndex(double time) {
-  if (!hasTimes_ || count_ == 0) return -1;
+  if (!hasTimes_ || points_.Count() == 0) return -1;
   if (time <= points_[0].time) return 0;
-  if (time >= points_[count_ - 1].time) return count_ - 1;
-  if (count_ == 2) return 0;
-  int32_t lo = 0, hi = count_ - 1;
+  if (time >= points_.Back().time) return points_.Count() - 1;
+  if (points_.Count() == 2) return 0;
+  int32_t lo = 0, hi = points_.Count() - 1;
   while (hi - lo > 1) {
     const int32_t mid = lo + (hi - lo) / 2;
     if (points_[mid].time <= time)
@@ -392,9 +371,9 @@ int32_t CNavTrackImpl::FindPointIndex(double time) {
 void CNavTrackImpl::GetSpeedAndCourse(double time, float* speed, float* course) {
   *speed = 0;
   *course = 0;
-  if (!hasTimes_ || count_ < 2) return;
+  if (!hasTimes_ || points_.Count() < 2) return;
   int32_t i = FindPointIndex(time);
-  if (i == count_ - 1) --i;
+  if (i == points_.Count() - 1) --i;
   const TrackPoint& p1 = points_[i];
   const TrackPoint& p2 = points_[i + 1];
   GeodeticRef ref;
@@ -410,17 +389,15 @@ void CNavTrackImpl::LoadFromFile(const Str* path, ErrorStatus err) {
   CFileStream file(err, path, kStreamModeReadShareRead);
   if (*err != 0) return;
   Assign(fileName_, StrView(path));
-  count_ = 0;
+  points_.SetCount(0);
   logger_.reset();
   trackfile::Summary summary;
   if (!trackfile::ReadSummary(&file, StrView(path), &summary, err)) return;
   fileVersion_ = summary.version;
   hasTimes_ = summary.hasTimes ? 1 : 0;
   Assign(name_, summary.name);
-  std::vector<TrackPoint> points;
-  trackfile::ReadPoints(&file, summary, &points, err);
   // Points read before a failure stay in the track.
-  ReplacePoints(points.data(), static_cast<int32_t>(points.size()), static_cast<int32_t>(points.size()));
+  trackfile::ReadPoints(&file, summary, &points_, err);
 }
 
 void CNavTrackImpl::SaveToFile(const Str* path, ErrorStatus err) { Save(StrView(path), err); }
@@ -429,7 +406,7 @@ void CNavTrackImpl::SaveToFile(const Str* path, ErrorStatus err) { Save(StrView(
 // never costs the file that was there.
 bool CNavTrackImpl::Save(std::string_view path, ErrorStatus err) {
   *err = 0;
-  if (count_ < 2) {
+  if (points_.Count() < 2) {
     *err = 0x100001;
     return false;
   }
@@ -443,11 +420,8 @@ bool CNavTrackImpl::Save(std::string_view path, ErrorStatus err) {
     if (!trackfile::WriteHeader(&file, StrView(name_), timed, points_[0], err)) return false;
     fileVersion_ = kTrackFileVersion;
     int32_t size = 0;
-    for (int32_t i = 1; i < count_; ++i)
-      if (!trackfile::WriteRecord(&file, points_[i - 1], points_[i], timed,
-                                  trackfile::RecordTicks(points_[i - 1], points_[i]), &size, err))
-        return false;
-    if (!trackfile::WriteTrailer(&file, points_[count_ - 1], count_, err)) return false;
+    if (!trackfile::WriteRecords(&file, points_.Data(), points_.Count(), timed, &size, err)) return false;
+    if (!trackfile::WriteTrailer(&file, points_.Back(), points_.Count(), err)) return false;
     if (!file.Close(err)) {
       std::remove(partial.c_str());
       return false;
