@@ -207,8 +207,37 @@ int32_t CBufferedFileStream::WritableRoom(ErrorStatus err) {
   return bufferSize_ - innerPosition_;
 }
 
+// Most reads and writes are a field of a few bytes within the buffer: they
+// take one step of the general loops (ReadSteps, WriteSteps) without its calls.
 int32_t CBufferedFileStream::Read(void* buffer, int32_t count, ErrorStatus err) {
   *err = 0;
+  if (count > 0 && count <= validLength_ - innerPosition_ && handle_ != kInvalidFileHandle) {
+    const uint8_t* from = buffer_ + innerPosition_;
+    innerPosition_ += count;
+    std::memcpy(buffer, from, static_cast<size_t>(count));
+    return count;
+  }
+  return ReadSteps(buffer, count, err);
+}
+
+int32_t CBufferedFileStream::Write(const void* buffer, int32_t count, ErrorStatus err) {
+  *err = 0;
+  // Room in the buffer, and no bytes of the file to read into it first.
+  if (count > 0 && count <= bufferSize_ - innerPosition_ &&
+      (validLength_ != 0 || bufferOffset_ >= logicalSize_) && writable_ && handle_ != kInvalidFileHandle) {
+    uint8_t* to = buffer_ + innerPosition_;
+    innerPosition_ += count;
+    validLength_ = std::max(validLength_, innerPosition_);
+    logicalSize_ = std::max(logicalSize_, bufferOffset_ + innerPosition_);
+    dirty_ = 1;
+    std::memcpy(to, buffer, static_cast<size_t>(count));
+    return count;
+  }
+  return WriteSteps(buffer, count, err);
+}
+
+// Kept out of line, so that the short paths above stay small.
+[[gnu::noinline]] int32_t CBufferedFileStream::ReadSteps(void* buffer, int32_t count, ErrorStatus err) {
   if (handle_ == kInvalidFileHandle) {
     NotOpen(err, 0x10008, Access::kRead);
     return 0;
@@ -244,8 +273,8 @@ int32_t CBufferedFileStream::Read(void* buffer, int32_t count, ErrorStatus err) 
   return total;
 }
 
-int32_t CBufferedFileStream::Write(const void* buffer, int32_t count, ErrorStatus err) {
-  *err = 0;
+[[gnu::noinline]] int32_t CBufferedFileStream::WriteSteps(const void* buffer, int32_t count,
+                                                          ErrorStatus err) {
   if (handle_ == kInvalidFileHandle) {
     NotOpen(err, 0x1000A, Access::kWrite);
     return 0;

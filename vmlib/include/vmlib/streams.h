@@ -161,6 +161,8 @@ private:
   int32_t WritableRoom(ErrorStatus err);
   bool FillBuffer(ErrorStatus err);
   bool WriteBuffer(ErrorStatus err);
+  int32_t ReadSteps(void* buffer, int32_t count, ErrorStatus err);
+  int32_t WriteSteps(const void* buffer, int32_t count, ErrorStatus err);
   bool LeaveFullBuffer(ErrorStatus err);
   int32_t DirectBytes(int64_t count) const;
   bool SeekHandle(int64_t position, ErrorStatus err);
