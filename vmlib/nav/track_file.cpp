@@ -194,6 +194,73 @@ bool ReadSummaryUnchecked(CStream* s, std::string_view path, Summary* out, Error
   return true;
 }
 
+// The points decoded so far: the array's room, filled from count on, and
+// the last record's point.
+struct Decoded {
+  TrackPoint* points;
+  int32_t count;
+  TrackPoint prev;
+};
+
+// Takes the point of a record into the array: a repeated point replaces its
+// predecessor instead of standing twice.
+inline void Take(Decoded* d, const TrackPoint& n, bool hasTimes) {
+  const TrackPoint& prev = d->prev;
+  const bool timeDiffers = !hasTimes || n.time != prev.time;
+  const bool distanceDiffers = n.distance != prev.distance;
+  const bool positionDiffers = n.latitude != prev.latitude || n.longitude != prev.longitude;
+  if (timeDiffers && distanceDiffers && positionDiffers) ++d->count;
+  d->points[d->count - 1] = n;
+  d->prev = n;
+}
+
+// Decodes up to *left records from p on that start at or before last (each
+// of those fits whole); returns where it stopped. The last point is kept in
+// scalars, which the compiler holds in registers.
+template <bool kHasTimes>
+const uint8_t* DecodeRun(const uint8_t* p, const uint8_t* last, int32_t* left, Decoded* out) {
+  TrackPoint* const points = out->points;
+  int32_t count = out->count;
+  double time = out->prev.time;
+  int32_t latitude = out->prev.latitude, longitude = out->prev.longitude, distance = out->prev.distance;
+  int32_t n = *left;
+  for (; n > 0 && p <= last; --n) {
+    double t;
+    int32_t lat, lon, dist;
+    const uint64_t common = LoadLE(p, 8);
+    const auto ticks = static_cast<uint16_t>(common);
+    const auto dlat = static_cast<int16_t>(common >> 16);
+    const auto dd = static_cast<uint16_t>(common >> 48);
+    if (kHasTimes && ticks != kTimeEscape && dlat != kPositionEscape && dd != kDistanceEscape) {
+      // The common record of a timed track, as DecodeRecord reads it.
+      t = time + ticks / kTicksPerDay;
+      lat = static_cast<int32_t>(static_cast<int64_t>(latitude) + dlat);
+      lon = static_cast<int32_t>(static_cast<int64_t>(longitude) + static_cast<int16_t>(common >> 32));
+      dist = static_cast<int32_t>(static_cast<uint32_t>(distance) + dd);
+      p += 8;
+    } else {
+      TrackPoint next;
+      p = DecodeRecord<false>(p, nullptr, kHasTimes, TrackPoint{time, latitude, longitude, distance}, &next);
+      t = next.time;
+      lat = next.latitude;
+      lon = next.longitude;
+      dist = next.distance;
+    }
+    // A repeated point replaces its predecessor instead of standing twice.
+    const bool timeDiffers = !kHasTimes || t != time;
+    if (timeDiffers && dist != distance && (lat != latitude || lon != longitude)) ++count;
+    points[count - 1] = TrackPoint{t, lat, lon, dist};
+    time = t;
+    latitude = lat;
+    longitude = lon;
+    distance = dist;
+  }
+  out->count = count;
+  out->prev = TrackPoint{time, latitude, longitude, distance};
+  *left = n;
+  return p;
+}
+
 // Decodes the delta-encoded records of 1.1 and 1.2 files. The records are
 // read a piece at a time into one buffer, a record cut by the end of a piece
 // carried over to the next.
@@ -214,16 +281,15 @@ bool ReadDeltaPoints(CStream* s, const Summary& summary, TrackPointArray* out, E
   out->EnsureCapacity(summary.count);
   // Every record adds at most one point: the points go straight into the
   // array's room, the count is set once.
-  TrackPoint* const points = out->Data();
-  int32_t count = out->Count();
+  Decoded decoded{out->Data(), out->Count(), first};
 
   const auto piece = static_cast<int32_t>(std::min<int64_t>(recordBytes, kReadPiece));
   const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(std::max(piece, 1)));
   int64_t unread = recordBytes;
   const uint8_t* p = buffer.get();
   const uint8_t* end = p;
-  TrackPoint prev = first;
-  for (int32_t i = 1; i < summary.count; ++i) {
+  int32_t left = summary.count - 1;
+  while (left > 0) {
     if (end - p < kMaxRecordSize && unread > 0) {
       const auto carried = static_cast<int32_t>(end - p);
       std::memmove(buffer.get(), p, static_cast<size_t>(carried));
@@ -237,40 +303,23 @@ bool ReadDeltaPoints(CStream* s, const Summary& summary, TrackPointArray* out, E
       p = buffer.get();
       end = p + carried + more;
     }
-    TrackPoint n;
     if (end - p >= kMaxRecordSize) {
-      const uint64_t common = LoadLE(p, 8);
-      const auto ticks = static_cast<uint16_t>(common);
-      const auto dlat = static_cast<int16_t>(common >> 16);
-      const auto dlon = static_cast<int16_t>(common >> 32);
-      const auto dd = static_cast<uint16_t>(common >> 48);
-      if (summary.hasTimes && ticks != kTimeEscape && dlat != kPositionEscape && dd != kDistanceEscape) {
-        // The common record of a timed track, as DecodeRecord reads it.
-        n.time = prev.time + ticks / kTicksPerDay;
-        n.latitude = static_cast<int32_t>(static_cast<int64_t>(prev.latitude) + dlat);
-        n.longitude = static_cast<int32_t>(static_cast<int64_t>(prev.longitude) + dlon);
-        n.distance = static_cast<int32_t>(static_cast<uint32_t>(prev.distance) + dd);
-        p += 8;
-      } else {
-        p = DecodeRecord<false>(p, end, summary.hasTimes, prev, &n);
-      }
-    } else {
-      p = DecodeRecord<true>(p, end, summary.hasTimes, prev, &n);
-      if (p == nullptr) {
-        out->SetCount(count);
-        return Fail(err, 0x10009);
-      }
+      const uint8_t* last = end - kMaxRecordSize;
+      p = summary.hasTimes ? DecodeRun<true>(p, last, &left, &decoded)
+                           : DecodeRun<false>(p, last, &left, &decoded);
+      continue;
     }
-
-    const bool timeDiffers = !summary.hasTimes || n.time != prev.time;
-    const bool distanceDiffers = n.distance != prev.distance;
-    const bool positionDiffers = n.latitude != prev.latitude || n.longitude != prev.longitude;
-    // A repeated point replaces its predecessor instead of standing twice.
-    if (timeDiffers && distanceDiffers && positionDiffers) ++count;
-    points[count - 1] = n;
-    prev = n;
+    // The last bytes of the records: each field checked against their end.
+    TrackPoint next;
+    p = DecodeRecord<true>(p, end, summary.hasTimes, decoded.prev, &next);
+    if (p == nullptr) {
+      out->SetCount(decoded.count);
+      return Fail(err, 0x10009);
+    }
+    Take(&decoded, next, summary.hasTimes);
+    --left;
   }
-  out->SetCount(count);
+  out->SetCount(decoded.count);
   *err = 0;
   return true;
 }
