@@ -455,7 +455,8 @@ TEST(TrackFile, LongTracksRoundTripAcrossReadAndWritePieces) {
       ASSERT_EQ(got.latitude, points[i].latitude) << i;
       ASSERT_EQ(got.longitude, points[i].longitude) << i;
       ASSERT_EQ(got.distance, points[i].distance) << i;
-      ASSERT_EQ(got.time, timed ? points[i].time : 0.0) << i;
+      const double time = got.time, want = timed ? points[i].time : 0.0;  // the packed field by value
+      ASSERT_EQ(time, want) << i;
     }
     const std::string again = dir.str() + "/again.trk";
     t->SaveToFile(S(again), &err);
