@@ -166,6 +166,7 @@ RunResult RunConversion(const RunSettings& settings, const GeodesyGlobals& geode
                           result.counts,
                           result.warnings,
                           result.stopMessage};
+    context.sink = observers.sink;
     auto startStep = [&](TextId label) {
       observers.progress.SetPartLabel(Text(label));
       observers.events.ProcessPendingEvents();
@@ -184,6 +185,7 @@ RunResult RunConversion(const RunSettings& settings, const GeodesyGlobals& geode
     startStep(TextId::PartRoutes);
     if (!failed) failed = !ImportRoutes(context);
     endStep();
+    if (observers.sink != nullptr) observers.sink->WaypointsAndRoutes(*database);
     if (!failed && settings.convertTracks) {
       startStep(TextId::PartTracks);
       failed = !ImportTracks(context, settings.tracksFolder, run.trackFiles);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion_sink.h"
 #include "library_binding.h"
 #include "library_status.h"
 #include "message_box.h"
@@ -106,6 +107,8 @@ struct RunObservers {
   std::function<void(bool enabled)> setFormEnabled;
   // Called just before the archive is written; may be empty.
   std::function<void(const ArchiveContents& contents)> beforeWrite;
+  // Fed with the waypoints, routes and full-resolution tracks; may be null.
+  ConversionSink* sink = nullptr;
 };
 
 // Runs a conversion. Messages are shown in the library's current language.

@@ -56,6 +56,7 @@ struct ImportContext {
   std::string& stopMessage;  // the message of a step that stopped
   NameIndex<CWaypointType> types = {};
   NameIndex<CWaypoint> waypoints = {};
+  ConversionSink* sink = nullptr;  // gets every kept track point; may be null
 };
 
 // Shows the message of a step that stops (error box, OK) and keeps it.

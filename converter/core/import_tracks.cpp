@@ -106,7 +106,9 @@ bool ImportTracks(ImportContext& context, const std::filesystem::path& tracksFol
     const double key = row.Float("Track");
     const std::string keyText = row.TextUtf8("Track");
     ConvertedTrack track;
-    track.Name(tracksFolder / ("Ankrum3Track (" + keyText + ").trk"), row.Text("Description"));
+    const std::string name = row.Text("Description");
+    track.Name(tracksFolder / ("Ankrum3Track (" + keyText + ").trk"), name);
+    if (context.sink != nullptr) context.sink->BeginTrack(name);
 
     for (const size_t p : RowsByDate(*data, pointsOfTrack.Find(key))) {
       const SourceRow point(*data, p, "Track");
@@ -120,8 +122,11 @@ bool ImportTracks(ImportContext& context, const std::filesystem::path& tracksFol
       }
       double position[3] = {latitude, longitude, 0.0};
       TransformToWgs84(context.geodesy, context.chosenDatum, position);
+      // Every kept source point, before the logging track thins them.
+      if (context.sink != nullptr) context.sink->TrackPoint(date, position[0], position[1]);
       track.Add(date, position);
     }
+    if (context.sink != nullptr) context.sink->EndTrack();
     for (std::string& file : track.Finish()) {
       // Tracks sharing a key share a file; it goes into the archive once.
       if (!listed.insert(file).second) continue;

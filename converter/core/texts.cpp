@@ -109,6 +109,8 @@ constexpr TextRow kTexts[] = {
       "      --no-tracks       leave the tracks out\n"
       "      --datum CODE      datum of the track points and of waypoints without a datum of their own\n"
       "                        (default: the database's GPS datum)\n"
+      "      --gpx FILE        also write every waypoint, route and track as GPX 1.1, the tracks\n"
+      "                        with every point of the database (before thinning)\n"
       "      --list-datums     list the datum codes and stop\n"
       "      --language en|nl  language of the messages (default: from the locale)\n"
       "      --codepage N      code page of the texts in the archive (default: 1252)\n"
@@ -116,8 +118,8 @@ constexpr TextRow kTexts[] = {
       "      --version         show the version and stop\n"
       "      --help            show this help and stop\n"
       "\n"
-      "Exit status: 0 converted; 1 a step stopped (the archive holds what was built);\n"
-      "2 wrong command line; 3 conversion failed (nothing written).\n",
+      "Exit status: 0 converted; 1 a step stopped, or the GPX file could not be written (the archive\n"
+      "holds what was built); 2 wrong command line; 3 conversion failed (nothing written).\n",
       "Gebruik: ankrum3-convert [opties] DATABASE.mdb\n"
       "Zet de waypoints, routes en trajecten van een Ankrum Pro 3 database om in het backup-archief "
       "Ankrum3.a4db.\n"
@@ -127,6 +129,8 @@ constexpr TextRow kTexts[] = {
       "      --no-tracks       trajecten niet overnemen\n"
       "      --datum CODE      datum van de trajectpunten en van waypoints zonder eigen datum\n"
       "                        (standaard: de GPS-datum van de database)\n"
+      "      --gpx BESTAND     ook alle waypoints, routes en trajecten als GPX 1.1 schrijven, de\n"
+      "                        trajecten met elk punt van de database (voor het uitdunnen)\n"
       "      --list-datums     de datumcodes tonen en stoppen\n"
       "      --language en|nl  taal van de meldingen (standaard: volgens de locale)\n"
       "      --codepage N      codetabel van de teksten in het archief (standaard: 1252)\n"
@@ -134,8 +138,9 @@ constexpr TextRow kTexts[] = {
       "      --version         de versie tonen en stoppen\n"
       "      --help            deze hulp tonen en stoppen\n"
       "\n"
-      "Afsluitcode: 0 geconverteerd; 1 een stap is gestopt (het archief bevat wat gemaakt is);\n"
-      "2 onjuiste opdrachtregel; 3 conversie mislukt (niets geschreven).\n"}},
+      "Afsluitcode: 0 geconverteerd; 1 een stap is gestopt, of het GPX-bestand kon niet worden\n"
+      "geschreven (het archief bevat wat gemaakt is); 2 onjuiste opdrachtregel; 3 conversie\n"
+      "mislukt (niets geschreven).\n"}},
     {TextId::CliUnknownOption, {"Unknown option: %s", "Onbekende optie: %s"}},
     {TextId::CliMissingValue, {"The option %s needs a value.", "De optie %s heeft een waarde nodig."}},
     {TextId::CliNoDatabase, {"No database given.", "Geen database opgegeven."}},
@@ -180,6 +185,12 @@ constexpr TextRow kTexts[] = {
       "De conversie is voortijdig gestopt; %s bevat wat daarvoor geconverteerd was."}},
     {TextId::CliFailed,
      {"The conversion failed: %s\nNothing was written.", "De conversie is mislukt: %s\nEr is niets geschreven."}},
+    {TextId::CliGpxFailed,
+     {"The GPX file could not be written: %s", "Het GPX-bestand kon niet worden geschreven: %s"}},
+    {TextId::CliGpxPointsRefused,
+     {"%s points lie where GPX cannot hold them (a latitude beyond 90\u00B0) and are not in the GPX file.",
+      "%s punten liggen waar GPX ze niet kan bevatten (een breedte voorbij 90\u00B0) en staan niet in het "
+      "GPX-bestand."}},
 };
 // clang-format on
 

@@ -91,9 +91,11 @@ enum class TextId : int {
   CliCountSkipped,
   CliCountTrackFiles,
   CliCountKept,
-  CliWarning,      // the warning
-  CliStepStopped,  // the archive
-  CliFailed,       // the reason
+  CliWarning,           // the warning
+  CliStepStopped,       // the archive
+  CliFailed,            // the reason
+  CliGpxFailed,         // the reason (naming the file)
+  CliGpxPointsRefused,  // the number of points
   Count
 };
 

@@ -17,7 +17,7 @@ fail() { echo "install test: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for file in "$libdir/libvmlib.so" bin/AnkrumPro3DBConvert bin/ankrum3-convert bin/ankrum3-mdbread \
+for file in "$libdir/libvmlib.so" bin/AnkrumPro3DBConvert bin/ankrum3-convert bin/ankrum3-mdbread bin/a4db \
             share/ankrum3/images/default_icon.tga share/ankrum3/images/default_overlay.tga \
             share/applications/AnkrumPro3DBConvert.desktop \
             share/icons/hicolor/48x48/apps/AnkrumPro3DBConvert.png; do
@@ -27,7 +27,7 @@ grep -qx 'Exec=AnkrumPro3DBConvert' "$prefix/share/applications/AnkrumPro3DBConv
   fail "the menu entry does not start the wizard"
 
 # The programs load the installed library, not the build tree's.
-for program in AnkrumPro3DBConvert ankrum3-convert; do
+for program in AnkrumPro3DBConvert ankrum3-convert a4db; do
   resolved=$(ldd "$prefix/bin/$program" | awk '$1 ~ /^libvmlib/ { print $3 }')
   [ "$resolved" -ef "$prefix/$libdir/libvmlib.so" ] ||
     fail "$program loads libvmlib.so from '$resolved'"
@@ -44,4 +44,5 @@ mkdir "$work/target"
   fail "the installed ankrum3-convert could not convert the sample"
 [ -s "$work/target/Ankrum3.a4db" ] || fail "no archive was written"
 head -c 13 "$work/target/Ankrum3.a4db" | grep -q '^Ankrum4Backup$' || fail "the archive has no archive header"
+"$prefix/bin/a4db" list "$work/target/Ankrum3.a4db" >/dev/null || fail "the installed a4db could not list the archive"
 echo "install test: installed and converted in $prefix"
