@@ -7,6 +7,7 @@
 #include "source_schema.h"
 #include "texts.h"
 #include "vmlib/backup.h"
+#include "vmlib/errors.h"
 #include "vmlib/waypoints.h"
 
 namespace conv {
@@ -94,7 +95,9 @@ void WriteArchive(const fs::path& archive, RunObjects& run) {
   NavBackupWrite(OwnedStr(archive.string()), kBackupDatabase | kBackupTracks, 0, OwnedStr(), run.groups.get(),
                  run.routes.get(), run.types.get(), run.waypoints.get(), trackFiles.get(), logbooks.get(),
                  nullptr, nullptr, nullptr, &status);
-  CheckStatus(status);
+  // "Write access denied" alone does not tell the user which file.
+  if (status != 0)
+    throw LibraryError(status, Text(TextId::ArchiveNotWritten, {archive.string(), ErrorToStr(status)}));
 }
 
 int64_t RowsOf(const SourceDatabase& source, const char* table) {

@@ -34,7 +34,7 @@ struct RunSettings {
   // null when tracks are left out: only waypoints of key 0 then fail.
   const GeodeticDatum* chosenDatum = nullptr;
   // Existing folder that receives the track files (the wizard's tracks
-  // folder); they stay there after the run.
+  // folder); they stay there after the run. Unused without tracks.
   std::filesystem::path tracksFolder;
   // Folder of default_icon.tga and default_overlay.tga, the default type's
   // pictures; empty: DefaultImagesFolder().

@@ -670,7 +670,7 @@ TEST_F(Conversion, FailuresThrowAndLeaveTheArchiveAlone) {
          s.waypoints = {{I(1), I(0), S(longName), 53.0, 5.0, I(1), I(0)}};
        },
        {},
-       ErrorToStr(0xA0028)},
+       "Table Waypoints, column Description, row 1: " + std::string(ErrorToStr(0xA0028)) + " (Waypoint 1)"},
       {"a track file that cannot be written",
        [](SourceSpec& s) {
          s.tracks = {{I(1), S("t")}};
