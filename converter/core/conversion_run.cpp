@@ -53,6 +53,27 @@ struct RunObjects {
   }
 };
 
+// Deletes the run's track files unless the archive took them: a run that
+// fails writes no archive, and a window whose run failed may end without
+// emptying its tracks folder. Declared after the run's objects, so that it
+// goes first and still sees the list.
+class TrackFilesOfFailedRun {
+public:
+  explicit TrackFilesOfFailedRun(const std::vector<fs::path>& files) : files_(files) {}
+  ~TrackFilesOfFailedRun() {
+    if (archived_) return;
+    std::error_code ec;
+    for (const fs::path& file : files_) fs::remove(file, ec);
+  }
+  TrackFilesOfFailedRun(const TrackFilesOfFailedRun&) = delete;
+  TrackFilesOfFailedRun& operator=(const TrackFilesOfFailedRun&) = delete;
+  void Archived() { archived_ = true; }
+
+private:
+  const std::vector<fs::path>& files_;
+  bool archived_ = false;
+};
+
 void LoadPicture(CBmp32& bitmap, const fs::path& file) {
   int32_t status = 0;
   bitmap.Load(OwnedStr(file.string()), 1, 1, nullptr, &status);
@@ -134,6 +155,7 @@ RunResult RunConversion(const RunSettings& settings, const GeodesyGlobals& geode
   bool failed = false;
   {
     RunObjects run;
+    TrackFilesOfFailedRun trackFiles(run.trackFiles);
     run.icon = Made(Bmp32Create(0, 0, false));
     run.overlay = Made(Bmp32Create(0, 0, false));
     run.groups = Made(WaypointGroupListCreate());
@@ -201,6 +223,7 @@ RunResult RunConversion(const RunSettings& settings, const GeodesyGlobals& geode
       observers.beforeWrite(
           {*database, *run.groups, *run.routes, *run.types, *run.waypoints, run.trackFiles});
     WriteArchive(result.archive, run);
+    trackFiles.Archived();
     run.Release();
   }
   if (observers.setFormEnabled) observers.setFormEnabled(true);

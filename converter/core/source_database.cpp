@@ -191,17 +191,14 @@ bool SourceDatabase::Open(const fs::path& path, const SourceOpenOptions& options
   failureDetail_.clear();
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
-  if (ec || !fs::exists(st))
-    return Fail(Text(TextId::DatabaseMissing, {path.string()}), "no such file");
-  if (fs::is_directory(st))
-    return Fail(Text(TextId::DatabaseIsFolder, {path.string()}), "a folder");
+  if (ec || !fs::exists(st)) return Fail(Text(TextId::DatabaseMissing, {path.string()}), "no such file");
+  if (fs::is_directory(st)) return Fail(Text(TextId::DatabaseIsFolder, {path.string()}), "a folder");
   const uint64_t size = fs::file_size(path, ec);
   if (ec) return Fail(DamagedDatabaseMessage(path), "the size cannot be read");
   if (!LooksLikeAccessFile(path)) return Fail(DamagedDatabaseMessage(path), "no Access file header");
 
   const fs::path helper = options.helper.empty() ? FindReaderHelper() : options.helper;
-  if (helper.empty())
-    return Fail(Text(TextId::ReaderMissing), "no helper");
+  if (helper.empty()) return Fail(Text(TextId::ReaderMissing), "no helper");
   const uint64_t cap = options.limits.outputBytes != 0 ? options.limits.outputBytes : size * 64 + (16u << 20);
   const std::chrono::milliseconds timeLimit =
       options.limits.time.count() != 0

@@ -25,8 +25,7 @@ std::optional<double> NumberOf(const SourceValue& value) {
 }
 
 void RequireColumn(const SourceTable& table, std::string_view column) {
-  if (!table.HasColumn(column))
-    throw SourceValueError(Text(TextId::SourceNoColumn, {table.name(), column}));
+  if (!table.HasColumn(column)) throw SourceValueError(Text(TextId::SourceNoColumn, {table.name(), column}));
 }
 
 }  // namespace

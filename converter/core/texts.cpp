@@ -118,6 +118,8 @@ constexpr TextRow kTexts[] = {
       "Het leesprogramma ankrum3-mdbread ontbreekt; installeer de converter opnieuw."}},
     {TextId::ArchiveNotWritten,
      {"The archive %s cannot be written: %s", "Het archief %s kan niet worden geschreven: %s"}},
+    {TextId::TrackFileNotWritten,
+     {"The track file %s cannot be written: %s", "Het trajectbestand %s kan niet worden geschreven: %s"}},
     {TextId::TracksFolderNotMade,
      {"No folder for the track files can be made in the temporary folder %s. "
       "Set TMPDIR to a folder you can write to.",

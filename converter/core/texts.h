@@ -78,6 +78,7 @@ enum class TextId : int {
   DatabaseDamaged,      // the file
   ReaderMissing,        // the reader helper cannot be found
   ArchiveNotWritten,    // the archive, the library's reason
+  TrackFileNotWritten,  // the track file, the library's reason
   TracksFolderNotMade,  // the temporary folder
   // The command line of ankrum3-convert.
   CliUsage,          // the help text

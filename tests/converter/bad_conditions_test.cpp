@@ -25,8 +25,8 @@
 #include <optional>
 #include <set>
 
-#include "conversion_fixture.h"
 #include "command_line.h"
+#include "conversion_fixture.h"
 #include "datum_selection.h"
 #include "library_binding.h"
 #include "texts.h"
@@ -47,12 +47,16 @@ const std::string kPreviousArchive = "the archive of an earlier conversion";
 // What the folders are like during a run.
 enum class Condition {
   Normal,
-  NoTargetFolder,     // the target folder does not exist
-  ReadOnlyTarget,     // the target folder cannot be written to (run as an unprivileged user)
-  FullTarget,         // the target folder lies on a file system too small for the archive
-  ReadOnlyTemp,       // TMPDIR cannot be written to (run as an unprivileged user)
-  FullTemp,           // TMPDIR lies on a file system too small for the track files
+  NoTargetFolder,  // the target folder does not exist
+  ReadOnlyTarget,  // the target folder cannot be written to (run as an unprivileged user)
+  FullTarget,      // the target folder lies on a file system too small for the archive
+  ReadOnlyTemp,    // TMPDIR cannot be written to (run as an unprivileged user)
+  FullTemp,        // TMPDIR lies on a file system too small for the track files
 };
+
+// Conditions made in a child of their own: as an unprivileged user, or with
+// a file system mounted for the test.
+bool NeedsFoldersOfItsOwn(Condition c) { return c != Condition::Normal && c != Condition::NoTargetFolder; }
 
 // A file system of 12 KiB holds the earlier archive but neither a new one
 // nor the track file.
@@ -68,6 +72,9 @@ struct Observation {
   std::vector<std::string> target;    // names in the target folder
   std::optional<std::string> archive;
   std::vector<std::string> temp;  // everything left under TMPDIR
+  // The wizard's tracks folder after a run that threw, before the wizard
+  // closes: a window whose run failed may end without closing.
+  std::vector<std::string> leftByFailedRun;
 
   std::string Shown() const {
     std::string all = out + err + escaped;
@@ -117,6 +124,7 @@ std::string Serialize(const Observation& o) {
   Put(s, o.archive ? "1" : "0");
   Put(s, o.archive.value_or(""));
   PutList(s, o.temp);
+  PutList(s, o.leftByFailedRun);
   return s;
 }
 
@@ -133,6 +141,7 @@ Observation Deserialize(std::string_view s) {
   const std::string archive = Take(s);
   if (hasArchive) o.archive = archive;
   o.temp = TakeList(s);
+  o.leftByFailedRun = TakeList(s);
   return o;
 }
 
@@ -141,11 +150,12 @@ std::vector<std::string> NamesBelow(const fs::path& folder, bool recursive) {
   std::vector<std::string> names;
   std::error_code ec;
   if (recursive) {
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
       names.push_back(fs::relative(it->path(), folder).string() + (it->is_directory() ? "/" : ""));
   } else {
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
       names.push_back(it->path().filename().string());
   }
   std::sort(names.begin(), names.end());
@@ -281,6 +291,28 @@ protected:
     return true;
   }
 
+  // Makes the database, keeps its bytes in source and runs body in a child
+  // under the condition; nullopt when the condition cannot be made here.
+  std::optional<Observation> Run(const std::function<void(const fs::path&)>& make, Condition condition,
+                                 const std::function<void(Observation&)>& body, std::string& source) {
+    fs::remove(database());
+    make(database());
+    source = FileBytes(database());
+    Observation o;
+    std::string why;
+    if (InChild(condition, body, o, why)) return o;
+    notRunHere_.insert(why);
+    return std::nullopt;
+  }
+  void SkipWhatCouldNotRun() {
+    if (notRunHere_.empty()) return;
+    std::string why;
+    for (const std::string& w : notRunHere_) why += (why.empty() ? "" : "; ") + w;
+    GTEST_SKIP() << "some cases did not run here: " << why;
+  }
+  void CheckProgram(bool ownFolders);
+  void CheckWizard(bool ownFolders);
+
   // ankrum3-convert on the test's database, in the child.
   void RunProgram(std::vector<std::string> args, int language, Observation& o) {
     args.insert(args.begin(), {ANKRUM3_CONVERT_PATH, "--language", language == kDutch ? "nl" : "en"});
@@ -288,7 +320,8 @@ protected:
     if (pid == 0) {
       const int out = ::open((streams() / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
       const int err = ::open((streams() / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) ::_exit(126);
+      if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0)
+        ::_exit(126);
       std::vector<std::string> env;
       for (char** e = environ; *e != nullptr; ++e)
         if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.emplace_back(*e);
@@ -309,8 +342,9 @@ protected:
   }
 
   // The wizard on the test's database, from its start to its end, in the
-  // child: database, tracks in WGS 84 (or none), target folder, convert.
-  void RunWizard(int language, bool tracks, Observation& o) {
+  // child: database, tracks in WGS 84, target folder, convert. What the run
+  // throws is what the window's error dialog would show.
+  void RunWizard(int language, Observation& o) {
     setenv("TMPDIR", temp().c_str(), 1);
     SetCurrentLanguage(language);
     WizardView view;
@@ -324,13 +358,13 @@ protected:
         model.Start();
         model.ChooseDatabase(database().string());
         model.Next();
-        model.SetConvertTracks(tracks);
         model.SelectDatum(conv::FindDatumEntryByCode(model.datumList(), "WGE"));
         model.Next();
         model.SetTargetFolder(target().string());
         model.Next();
       } catch (const std::exception& e) {
         o.escaped = e.what();
+        o.leftByFailedRun = NamesBelow(model.tracksFolder(), true);
       }
       o.page = static_cast<int>(model.currentPage());
       if (model.lastRun()) o.exit = static_cast<int>(model.lastRun()->outcome);
@@ -381,6 +415,7 @@ protected:
 
   static conv::LibraryBinding* binding_;
   vmtest::TempDir dir_;
+  std::set<std::string> notRunHere_;
 };
 conv::LibraryBinding* BadConditions::binding_ = nullptr;
 
@@ -399,11 +434,14 @@ Maker Bytes(const std::string& bytes) {
   return [bytes](const fs::path& file) { std::ofstream(file, std::ios::binary) << bytes; };
 }
 
-// The complete database cut off after the first part of its bytes.
-Maker Truncated(double part) {
-  return [part](const fs::path& file) {
+// The complete database cut off after a part of its bytes, inside a page or
+// (pageEnd) at the end of the page before.
+Maker CutOff(double part, bool pageEnd) {
+  return [part, pageEnd](const fs::path& file) {
     WriteSource(file, Complete());
-    fs::resize_file(file, static_cast<uintmax_t>(static_cast<double>(fs::file_size(file)) * part));
+    auto size = static_cast<uintmax_t>(static_cast<double>(fs::file_size(file)) * part);
+    if (pageEnd) size -= size % 4096;
+    fs::resize_file(file, size);
   };
 }
 
@@ -412,7 +450,9 @@ Maker NullIn(std::vector<Row> SourceSpec::*table, size_t row, size_t column) {
   return Spec([=](SourceSpec& s) { (s.*table).at(row).at(column) = kNull; });
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // One bad condition: how the database is made, the folders, the options,
 // the exit status, and what the user reads in each language.
@@ -467,60 +507,161 @@ std::vector<Case> ProgramCases() {
     });
   };
   std::vector<Case> cases = {
-      {"a file that is not an Access database", Bytes("waypoints.txt\n"), Condition::Normal, {},
-       conv::kExitFailed, {notConnected, damagedEn}, {nietVerbonden, damagedNl}},
-      {"an empty file", Bytes(""), Condition::Normal, {}, conv::kExitFailed, {notConnected, damagedEn},
+      {"a file that is not an Access database",
+       Bytes("waypoints.txt\n"),
+       Condition::Normal,
+       {},
+       conv::kExitFailed,
+       {notConnected, damagedEn},
        {nietVerbonden, damagedNl}},
-      {"no table of waypoint types", omit({"Waypoint types"}), Condition::Normal, {}, conv::kExitFailed,
-       {failedEn + "The table Waypoint types" + notOpened}, {failedNl + "De tabel Waypoint types" + nietGeopend}},
-      {"no table of waypoint groups", omit({"Waypoint groups"}), Condition::Normal, {}, conv::kExitFailed,
-       {"The table Waypoint groups" + notOpened}, {"De tabel Waypoint groups" + nietGeopend}},
-      {"no table of waypoints", omit({"Waypoints"}), Condition::Normal, {}, conv::kExitStepStopped,
-       {"The table waypoints" + notOpened, stoppedEn}, {"De tabel waypoints" + nietGeopend, stoppedNl}},
-      {"no table of route points", omit({"Route points"}), Condition::Normal, {}, conv::kExitStepStopped,
-       {"The table route points" + notOpened, stoppedEn}, {"De tabel route points" + nietGeopend, stoppedNl}},
-      {"no table of track points", omit({"Track data"}), Condition::Normal, {}, conv::kExitStepStopped,
-       {"The table Track data" + notOpened, stoppedEn}, {"De tabel Track data" + nietGeopend, stoppedNl}},
-      {"no table of datums, the datum given", omit({"Datums"}), Condition::Normal, {"--datum", "WGE"},
-       conv::kExitFailed, {"The table Datums" + notOpened}, {"De tabel Datums" + nietGeopend}},
-      {"no System table", omit({"System"}), Condition::Normal, {}, conv::kExitUsage,
-       {"The table System" + notOpened, datumEn}, {"De tabel System" + nietGeopend, datumNl}},
-      {"no latitudes", omit({}, {"Waypoints.Latitude"}), Condition::Normal, {}, conv::kExitFailed,
-       {"Table Waypoints has no column Latitude"}, {"Tabel Waypoints heeft geen kolom Latitude"}},
-      {"no dates of track points", omit({}, {"Track data.Date"}), Condition::Normal, {}, conv::kExitFailed,
-       {"Table Track data has no column Date"}, {"Tabel Track data heeft geen kolom Date"}},
-      {"no GPS datum", Spec([](SourceSpec& s) { s.system[0][0] = kNull; }), Condition::Normal, {},
-       conv::kExitUsage, {datumEn}, {datumNl}},
+      {"an empty file",
+       Bytes(""),
+       Condition::Normal,
+       {},
+       conv::kExitFailed,
+       {notConnected, damagedEn},
+       {nietVerbonden, damagedNl}},
+      {"no table of waypoint types",
+       omit({"Waypoint types"}),
+       Condition::Normal,
+       {},
+       conv::kExitFailed,
+       {failedEn + "The table Waypoint types" + notOpened},
+       {failedNl + "De tabel Waypoint types" + nietGeopend}},
+      {"no table of waypoint groups",
+       omit({"Waypoint groups"}),
+       Condition::Normal,
+       {},
+       conv::kExitFailed,
+       {"The table Waypoint groups" + notOpened},
+       {"De tabel Waypoint groups" + nietGeopend}},
+      {"no table of waypoints",
+       omit({"Waypoints"}),
+       Condition::Normal,
+       {},
+       conv::kExitStepStopped,
+       {"The table waypoints" + notOpened, stoppedEn},
+       {"De tabel waypoints" + nietGeopend, stoppedNl}},
+      {"no table of route points",
+       omit({"Route points"}),
+       Condition::Normal,
+       {},
+       conv::kExitStepStopped,
+       {"The table route points" + notOpened, stoppedEn},
+       {"De tabel route points" + nietGeopend, stoppedNl}},
+      {"no table of track points",
+       omit({"Track data"}),
+       Condition::Normal,
+       {},
+       conv::kExitStepStopped,
+       {"The table Track data" + notOpened, stoppedEn},
+       {"De tabel Track data" + nietGeopend, stoppedNl}},
+      {"no table of datums, the datum given",
+       omit({"Datums"}),
+       Condition::Normal,
+       {"--datum", "WGE"},
+       conv::kExitFailed,
+       {"The table Datums" + notOpened},
+       {"De tabel Datums" + nietGeopend}},
+      {"no System table",
+       omit({"System"}),
+       Condition::Normal,
+       {},
+       conv::kExitUsage,
+       {"The table System" + notOpened, datumEn},
+       {"De tabel System" + nietGeopend, datumNl}},
+      {"no latitudes",
+       omit({}, {"Waypoints.Latitude"}),
+       Condition::Normal,
+       {},
+       conv::kExitFailed,
+       {"Table Waypoints has no column Latitude"},
+       {"Tabel Waypoints heeft geen kolom Latitude"}},
+      {"no dates of track points",
+       omit({}, {"Track data.Date"}),
+       Condition::Normal,
+       {},
+       conv::kExitFailed,
+       {"Table Track data has no column Date"},
+       {"Tabel Track data heeft geen kolom Date"}},
+      {"no GPS datum",
+       Spec([](SourceSpec& s) { s.system[0][0] = kNull; }),
+       Condition::Normal,
+       {},
+       conv::kExitUsage,
+       {datumEn},
+       {datumNl}},
       {"a description of 300 characters",
        Spec([](SourceSpec& s) {
          s.memoDescriptions = true;
          s.waypoints[1][2] = S(std::string(300, 'w'));
        }),
-       Condition::Normal, {}, conv::kExitFailed,
+       Condition::Normal,
+       {},
+       conv::kExitFailed,
        {failedEn + "Table Waypoints, column Description, row 2: " + LibraryText(0xA0028, kEnglish) +
         " (Waypoint 2)"},
        {failedNl + "Tabel Waypoints, kolom Description, rij 2: " + LibraryText(0xA0028, kDutch) +
         " (Waypoint 2)"}},
-      {"no target folder", Spec({}), Condition::NoTargetFolder, {}, conv::kExitFailed,
-       {"The target folder", "does not exist."}, {"De doelmap", "bestaat niet."}},
-      {"a read-only target folder", Spec({}), Condition::ReadOnlyTarget, {}, conv::kExitFailed,
+      {"no target folder",
+       Spec({}),
+       Condition::NoTargetFolder,
+       {},
+       conv::kExitFailed,
+       {"The target folder", "does not exist."},
+       {"De doelmap", "bestaat niet."}},
+      {"a read-only target folder",
+       Spec({}),
+       Condition::ReadOnlyTarget,
+       {},
+       conv::kExitFailed,
        {failedEn + "The archive ", "Ankrum3.a4db cannot be written: " + LibraryText(0x10005, kEnglish)},
-       {failedNl + "Het archief ", "Ankrum3.a4db kan niet worden geschreven: " + LibraryText(0x10005, kDutch)}},
-      {"a full disk", Spec({}), Condition::FullTarget, {}, conv::kExitFailed,
+       {failedNl + "Het archief ",
+        "Ankrum3.a4db kan niet worden geschreven: " + LibraryText(0x10005, kDutch)}},
+      {"a full disk",
+       Spec({}),
+       Condition::FullTarget,
+       {},
+       conv::kExitFailed,
        {failedEn + "The archive ", "Ankrum3.a4db cannot be written: " + LibraryText(0x20, kEnglish)},
        {failedNl + "Het archief ", "Ankrum3.a4db kan niet worden geschreven: " + LibraryText(0x20, kDutch)}},
-      {"a read-only temporary folder", Spec({}), Condition::ReadOnlyTemp, {}, conv::kExitFailed,
-       {failedEn, "temporary folder"}, {failedNl, "tijdelijke map"}},
-      {"a read-only temporary folder, tracks left out", Spec({}), Condition::ReadOnlyTemp, {"--no-tracks"},
-       conv::kExitSuccess, {convertedEn}, {convertedNl}},
-      {"a full temporary folder", Spec({}), Condition::FullTemp, {}, conv::kExitFailed,
-       {failedEn, LibraryText(0x20, kEnglish)}, {failedNl, LibraryText(0x20, kDutch)}},
+      {"a read-only temporary folder",
+       Spec({}),
+       Condition::ReadOnlyTemp,
+       {},
+       conv::kExitFailed,
+       {failedEn, "temporary folder"},
+       {failedNl, "tijdelijke map"}},
+      {"a read-only temporary folder, tracks left out",
+       Spec({}),
+       Condition::ReadOnlyTemp,
+       {"--no-tracks"},
+       conv::kExitSuccess,
+       {convertedEn},
+       {convertedNl}},
+      {"a full temporary folder",
+       Spec({}),
+       Condition::FullTemp,
+       {},
+       conv::kExitFailed,
+       {failedEn + "The track file ",
+        "Ankrum3Track (1).trk cannot be written: " + LibraryText(0x20, kEnglish)},
+       {failedNl + "Het trajectbestand ",
+        "Ankrum3Track (1).trk kan niet worden geschreven: " + LibraryText(0x20, kDutch)}},
       {"a sound database", Spec({}), Condition::Normal, {}, conv::kExitSuccess, {convertedEn}, {convertedNl}},
   };
-  // Cut off inside a page and at a page's end.
-  for (double part : {0.1, 0.5, 0.9, 4096.0 * 30 / 143360})
-    cases.push_back({"a database cut off after " + std::to_string(part), Truncated(part), Condition::Normal, {},
-                     conv::kExitFailed, {notConnected, damagedEn}, {nietVerbonden, damagedNl}});
+  for (double part : {0.1, 0.5, 0.9}) {
+    for (bool pageEnd : {false, true}) {
+      cases.push_back({"a database cut off at " + std::to_string(static_cast<int>(part * 100)) + "%" +
+                           (pageEnd ? ", at a page's end" : ""),
+                       CutOff(part, pageEnd),
+                       Condition::Normal,
+                       {},
+                       conv::kExitFailed,
+                       {notConnected, damagedEn},
+                       {nietVerbonden, damagedNl}});
+    }
+  }
   const NullCell nulls[] = {
       {&SourceSpec::waypoints, 1, 1, "Waypoints", "Type", "Waypoint 2"},
       {&SourceSpec::waypoints, 1, 3, "Waypoints", "Latitude", "Waypoint 2"},
@@ -543,8 +684,11 @@ std::vector<Case> ProgramCases() {
   for (const NullCell& n : nulls) {
     const std::string row = std::to_string(n.row + 1);
     const std::string key = *n.key != '\0' ? std::string(" (") + n.key + ")" : "";
-    cases.push_back({std::string("a Null in ") + n.tableName + "." + n.columnName, NullIn(n.table, n.row, n.column),
-                     Condition::Normal, {}, conv::kExitFailed,
+    cases.push_back({std::string("a Null in ") + n.tableName + "." + n.columnName,
+                     NullIn(n.table, n.row, n.column),
+                     Condition::Normal,
+                     {},
+                     conv::kExitFailed,
                      {failedEn + "Table " + n.tableName + ", column " + n.columnName + ", row " + row +
                       ": Null cannot be read as a number" + key + "\nNothing was written."},
                      {failedNl + "Tabel " + n.tableName + ", kolom " + n.columnName + ", rij " + row +
@@ -553,29 +697,155 @@ std::vector<Case> ProgramCases() {
   return cases;
 }
 
-TEST_F(BadConditions, TheProgramTellsWhatWentWrongAndKeepsTheUsersFiles) {
+void BadConditions::CheckProgram(bool ownFolders) {
   for (const Case& k : ProgramCases()) {
+    if (NeedsFoldersOfItsOwn(k.condition) != ownFolders) continue;
     for (int language : {kEnglish, kDutch}) {
       SCOPED_TRACE(k.what + (language == kDutch ? " (nl)" : " (en)"));
-      fs::remove(database());
-      k.make(database());
-      const std::string source = FileBytes(database());
       std::vector<std::string> args = {"-o", target().string()};
       args.insert(args.end(), k.options.begin(), k.options.end());
       args.push_back(database().string());
-      Observation o;
-      std::string why;
-      if (!InChild(k.condition, [&](Observation& seen) { RunProgram(args, language, seen); }, o, why)) {
-        std::cout << "skipped: " << why << '\n';
-        continue;
-      }
-      EXPECT_EQ(o.exit, k.exit) << o.err;
+      std::string source;
+      const std::optional<Observation> o = Run(
+          k.make, k.condition, [&](Observation& seen) { RunProgram(args, language, seen); }, source);
+      if (!o) continue;
+      EXPECT_EQ(o->exit, k.exit) << o->err;
       for (const std::string& part : language == kDutch ? k.dutch : k.english)
-        EXPECT_TRUE(Contains(o.err + o.out, part)) << "missing: " << part << "\n" << o.err << o.out;
-      ExpectLeftBehind(o, source, k.exit != conv::kExitFailed && k.exit != conv::kExitUsage,
+        EXPECT_TRUE(Contains(o->err + o->out, part)) << "missing: " << part << "\n" << o->err << o->out;
+      ExpectLeftBehind(*o, source, k.exit == conv::kExitSuccess || k.exit == conv::kExitStepStopped,
                        k.condition != Condition::NoTargetFolder);
     }
   }
+  SkipWhatCouldNotRun();
 }
+
+TEST_F(BadConditions, TheProgramOnDamagedAndIncompleteDatabases) { CheckProgram(false); }
+TEST_F(BadConditions, TheProgramWithFoldersItCannotUse) { CheckProgram(true); }
+
+// The wizard: the same conditions, told through its message boxes, its page
+// checks and the exceptions that reach the window.
+struct WizardCase {
+  std::string what;
+  Maker make;
+  Condition condition = Condition::Normal;
+  int outcome = -1;                                      // the run's outcome; -1 when none ended
+  conv::WizardPage page = conv::WizardPage::Converting;  // where the wizard stands at the end
+  std::vector<std::string> english;                      // parts of what the user is shown
+  std::vector<std::string> dutch;
+};
+
+std::vector<WizardCase> WizardCases() {
+  const int converted = static_cast<int>(conv::RunOutcome::Converted);
+  const int stopped = static_cast<int>(conv::RunOutcome::StepStopped);
+  const int notConnected = static_cast<int>(conv::RunOutcome::NotConnected);
+  const std::vector<std::string> connectEn = {"Could not connect to the Ankrum Pro 3 database given by you"};
+  const std::vector<std::string> connectNl = {
+      "Er kon geen verbinding worden gemaakt met de door u opgegeven"};
+  const std::vector<std::string> diskFullEn = {"Ankrum3.a4db cannot be written: " +
+                                               LibraryText(0x20, kEnglish)};
+  const std::vector<std::string> diskFullNl = {"Ankrum3.a4db kan niet worden geschreven: " +
+                                               LibraryText(0x20, kDutch)};
+  return {
+      {"a file that is not an Access database", Bytes("waypoints.txt\n"), Condition::Normal, notConnected,
+       conv::WizardPage::Converting, connectEn, connectNl},
+      {"a database cut off", CutOff(0.5, false), Condition::Normal, notConnected,
+       conv::WizardPage::Converting, connectEn, connectNl},
+      {"no table of waypoint types",
+       Spec([](SourceSpec& s) { s.omit = {"Waypoint types"}; }),
+       Condition::Normal,
+       -1,
+       conv::WizardPage::Converting,
+       {"The table Waypoint types in the given Ankrum 3 database could not be opened."},
+       {"De tabel Waypoint types in de opgegeven Ankrum 3 database kon niet geopend worden."}},
+      {"no table of waypoints",
+       Spec([](SourceSpec& s) { s.omit = {"Waypoints"}; }),
+       Condition::Normal,
+       stopped,
+       conv::WizardPage::Database,
+       {"The table waypoints in the given"},
+       {"De tabel waypoints in de opgegeven"}},
+      {"a Null latitude",
+       NullIn(&SourceSpec::waypoints, 1, 3),
+       Condition::Normal,
+       -1,
+       conv::WizardPage::Converting,
+       {"Table Waypoints, column Latitude, row 2: Null cannot be read as a number (Waypoint 2)"},
+       {"Tabel Waypoints, kolom Latitude, rij 2: Null kan niet als getal worden gelezen (Waypoint 2)"}},
+      {"a description of 300 characters",
+       Spec([](SourceSpec& s) {
+         s.memoDescriptions = true;
+         s.waypoints[0][2] = S(std::string(300, 'w'));
+       }),
+       Condition::Normal,
+       -1,
+       conv::WizardPage::Converting,
+       {"Table Waypoints, column Description, row 1: " + LibraryText(0xA0028, kEnglish)},
+       {"Tabel Waypoints, kolom Description, rij 1: " + LibraryText(0xA0028, kDutch)}},
+      {"no target folder",
+       Spec({}),
+       Condition::NoTargetFolder,
+       -1,
+       conv::WizardPage::Target,
+       {"No target folder specified."},
+       {"Geen doellocatie opgegeven."}},
+      {"a read-only target folder",
+       Spec({}),
+       Condition::ReadOnlyTarget,
+       -1,
+       conv::WizardPage::Converting,
+       {"Ankrum3.a4db cannot be written: " + LibraryText(0x10005, kEnglish)},
+       {"Ankrum3.a4db kan niet worden geschreven: " + LibraryText(0x10005, kDutch)}},
+      {"a full disk", Spec({}), Condition::FullTarget, -1, conv::WizardPage::Converting, diskFullEn,
+       diskFullNl},
+      // The tracks folder is made when the wizard starts; without it the
+      // wizard does not start.
+      {"a read-only temporary folder",
+       Spec({}),
+       Condition::ReadOnlyTemp,
+       -1,
+       conv::WizardPage::Database,
+       {"No folder for the track files can be made in the temporary folder", "Set TMPDIR"},
+       {"In de tijdelijke map", "kan geen map voor de trajectbestanden worden gemaakt"}},
+      {"a full temporary folder",
+       Spec({}),
+       Condition::FullTemp,
+       -1,
+       conv::WizardPage::Converting,
+       {"Ankrum3Track (1).trk cannot be written: " + LibraryText(0x20, kEnglish)},
+       {"Ankrum3Track (1).trk kan niet worden geschreven: " + LibraryText(0x20, kDutch)}},
+      {"a sound database",
+       Spec({}),
+       Condition::Normal,
+       converted,
+       conv::WizardPage::Database,
+       {"The database has been converted successfully"},
+       {"De database is succesvol geconverteerd"}},
+  };
+}
+
+void BadConditions::CheckWizard(bool ownFolders) {
+  for (const WizardCase& k : WizardCases()) {
+    if (NeedsFoldersOfItsOwn(k.condition) != ownFolders) continue;
+    for (int language : {kEnglish, kDutch}) {
+      SCOPED_TRACE(k.what + (language == kDutch ? " (nl)" : " (en)"));
+      std::string source;
+      const std::optional<Observation> o = Run(
+          k.make, k.condition, [&](Observation& seen) { RunWizard(language, seen); }, source);
+      if (!o) continue;
+      EXPECT_EQ(o->exit, k.outcome) << o->Shown();
+      EXPECT_EQ(o->page, static_cast<int>(k.page)) << o->Shown();
+      EXPECT_EQ(o->leftByFailedRun, std::vector<std::string>{}) << "a failed run leaves no track file";
+      for (const std::string& part : language == kDutch ? k.dutch : k.english)
+        EXPECT_TRUE(Contains(o->Shown(), part)) << "missing: " << part << "\n" << o->Shown();
+      const bool written = k.outcome == static_cast<int>(conv::RunOutcome::Converted) ||
+                           k.outcome == static_cast<int>(conv::RunOutcome::StepStopped);
+      ExpectLeftBehind(*o, source, written, k.condition != Condition::NoTargetFolder);
+    }
+  }
+  SkipWhatCouldNotRun();
+}
+
+TEST_F(BadConditions, TheWizardOnDamagedAndIncompleteDatabases) { CheckWizard(false); }
+TEST_F(BadConditions, TheWizardWithFoldersItCannotUse) { CheckWizard(true); }
 
 }  // namespace

@@ -676,7 +676,9 @@ TEST_F(Conversion, FailuresThrowAndLeaveTheArchiveAlone) {
          s.tracks = {{I(1), S("t")}};
          s.trackData = KeptTrack(1, 3, kDay);
        },
-       [&](conv::RunSettings& s) { s.tracksFolder = dir_.path() / "no tracks folder"; }, ErrorToStr(0x15)},
+       [&](conv::RunSettings& s) { s.tracksFolder = dir_.path() / "no tracks folder"; },
+       "The track file " + (dir_.path() / "no tracks folder" / "Ankrum3Track (1).trk").string() +
+           " cannot be written: " + ErrorToStr(0x15)},
       {"no table of waypoint types",
        [](SourceSpec& s) { s.omit = {"Waypoint types"}; },
        {},
