@@ -192,13 +192,8 @@ SourceSpec Complete() {
   return spec;
 }
 
-class BadConditions : public ::testing::Test {
+class BadConditions : public LibraryTest {
 protected:
-  static void SetUpTestSuite() { binding_ = new conv::LibraryBinding; }
-  static void TearDownTestSuite() {
-    delete binding_;
-    binding_ = nullptr;
-  }
   void SetUp() override {
     // An unprivileged user must reach every folder of the test.
     fs::permissions(dir_.path(), fs::perms::all, fs::perm_options::replace);
@@ -353,7 +348,7 @@ protected:
     settings.defaultDatabase = fs::path();
     settings.imagesFolder = ImagesFolder();
     {
-      conv::WizardModel model(binding_->geodesy(), {view, recorder, recorder, recorder}, settings);
+      conv::WizardModel model(geodesy(), {view, recorder, recorder, recorder}, settings);
       try {
         model.Start();
         model.ChooseDatabase(database().string());
@@ -413,11 +408,9 @@ protected:
     EXPECT_TRUE(read.opened) << "status " << read.status;
   }
 
-  static conv::LibraryBinding* binding_;
   vmtest::TempDir dir_;
   std::set<std::string> notRunHere_;
 };
-conv::LibraryBinding* BadConditions::binding_ = nullptr;
 
 // How a case's database is made.
 using Maker = std::function<void(const fs::path& file)>;

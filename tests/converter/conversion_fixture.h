@@ -15,6 +15,7 @@
 
 #include "conversion_run.h"
 #include "jetwrite/jet_database.h"
+#include "library_binding.h"
 #include "library_status.h"
 #include "message_box.h"
 #include "run_observer.h"
@@ -33,6 +34,20 @@ using Row = std::vector<Value>;
 
 // The default type's pictures of the source tree.
 inline fs::path ImagesFolder() { return VM_CONVERTER_IMAGES_DIR; }
+
+// A suite of tests on the library: it is bound once for the suite, as a
+// program binds it once for its life.
+class LibraryTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { binding_ = new conv::LibraryBinding; }
+  static void TearDownTestSuite() {
+    delete binding_;
+    binding_ = nullptr;
+  }
+  static const conv::GeodesyGlobals& geodesy() { return binding_->geodesy(); }
+
+  inline static conv::LibraryBinding* binding_ = nullptr;
+};
 
 inline Value I(int64_t v) { return v; }
 inline Value S(std::string s) { return s; }

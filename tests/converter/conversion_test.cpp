@@ -38,20 +38,14 @@ struct Converted {
   std::string error;  // what the run threw
 };
 
-class Conversion : public ::testing::Test {
+class Conversion : public LibraryTest {
 protected:
-  static void SetUpTestSuite() { binding_ = new conv::LibraryBinding; }
-  static void TearDownTestSuite() {
-    delete binding_;
-    binding_ = nullptr;
-  }
   void SetUp() override {
     SetCurrentLanguage(kLangEnglish);
     fs::create_directories(target());
     fs::create_directories(tracks());
   }
 
-  const conv::GeodesyGlobals& geodesy() const { return binding_->geodesy(); }
   fs::path target() const { return dir_.path() / "target"; }
   fs::path tracks() const { return dir_.path() / "tracks"; }
   fs::path archive() const { return target() / "Ankrum3.a4db"; }
@@ -95,11 +89,9 @@ protected:
     return c;
   }
 
-  static conv::LibraryBinding* binding_;
   vmtest::TempDir dir_;
   int runs_ = 0;
 };
-conv::LibraryBinding* Conversion::binding_ = nullptr;
 
 std::string ConvertedMessage(const fs::path& folder) {
   return "The database has been converted successfully and save to:\r\n\r\n" + folder.string() +
