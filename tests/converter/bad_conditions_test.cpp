@@ -212,7 +212,7 @@ protected:
 
   // Runs body in a child made for the condition, with the earlier archive
   // in the target folder; false (with why) when the condition cannot be made
-  // here.
+  // here, false (and a failure) when the child does not end well.
   bool InChild(Condition condition, const std::function<void(Observation&)>& body, Observation& seen,
                std::string& why) {
     fs::remove_all(target());
@@ -230,7 +230,7 @@ protected:
 
     int fds[2];
     if (::pipe(fds) != 0) {
-      why = "no pipe";
+      ADD_FAILURE() << "no pipe";
       return false;
     }
     const pid_t pid = ::fork();
@@ -279,7 +279,7 @@ protected:
       return false;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      why = "the child process failed";
+      ADD_FAILURE() << "the child process failed with status " << status;
       return false;
     }
     seen = Deserialize(bytes);
@@ -296,7 +296,7 @@ protected:
     Observation o;
     std::string why;
     if (InChild(condition, body, o, why)) return o;
-    notRunHere_.insert(why);
+    if (!why.empty()) notRunHere_.insert(why);
     return std::nullopt;
   }
   void SkipWhatCouldNotRun() {
