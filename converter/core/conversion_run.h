@@ -111,10 +111,11 @@ struct RunObservers {
 
 // Runs a conversion. Messages are shown in the library's current language.
 // Throws, after releasing every object of the run and deleting the track
-// files it wrote (the form then stays disabled): LibraryError for a library status, SourceValueError for a
-// value the conversion cannot read (naming table, column, row and key), DatumError for a datum it cannot
-// build, and std::invalid_argument when tracks are to be converted without a chosen datum. The source file is
-// only read.
+// files it wrote (the form then stays disabled): LibraryError for a library
+// status, SourceValueError for a value the conversion cannot read (naming
+// table, column, row and key), DatumError for a datum it cannot build, and
+// std::invalid_argument when tracks are to be converted without a chosen
+// datum. The source file is only read.
 RunResult RunConversion(const RunSettings& settings, const GeodesyGlobals& geodesy,
                         const RunObservers& observers);
 

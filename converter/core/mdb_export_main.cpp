@@ -188,8 +188,8 @@ int ReadTable(MdbHandle* mdb, MdbCatalogEntry* entry, conv::SourceStreamWriter* 
   }
   // Fewer rows than the table's definition counts: some of its pages are
   // missing, and libmdb ends the table there without a word. This holds for
-  // the catalog too, whose lost rows would be lost tables. (Sound files may
-  // count too few rows in a system table, never too many.)
+  // the catalog too, whose lost rows would be lost tables. (A sound file may
+  // hold more rows in a system table than its definition counts.)
   const bool complete = rows >= table->num_rows;
   if (out != nullptr) out->EndTable();
   mdb_free_tabledef(table);
