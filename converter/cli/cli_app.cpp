@@ -28,9 +28,7 @@ public:
     OwnedStr temp;
     _GetTempDir(temp);
     std::string name = std::string(temp.view()) + "ankrum3-convert-XXXXXX";
-    if (mkdtemp(name.data()) == nullptr)
-      throw std::system_error(errno, std::generic_category(),
-                              "cannot make a folder in " + std::string(temp.view()));
+    if (mkdtemp(name.data()) == nullptr) throw TracksFolderError(std::string(temp.view()));
     path_ = name;
   }
   ~PrivateTracksFolder() {
@@ -116,13 +114,16 @@ int Convert(const CommandLine& cl, const CliEnvironment& environment, const Geod
     }
   }
 
-  PrivateTracksFolder tracksFolder;
+  // Without tracks no track file is written, and the temporary folder is
+  // not needed.
+  std::optional<PrivateTracksFolder> tracksFolder;
+  if (cl.tracks) tracksFolder.emplace();
   RunSettings settings;
   settings.database = cl.database;
   settings.targetFolder = cl.target;
   settings.convertTracks = cl.tracks;
   settings.chosenDatum = datum.datum;
-  settings.tracksFolder = tracksFolder.path();
+  if (tracksFolder) settings.tracksFolder = tracksFolder->path();
   settings.imagesFolder = environment.imagesFolder;
   settings.source = source;
   RunResult result;

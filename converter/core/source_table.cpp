@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "texts.h"
+
 namespace conv {
 namespace {
 
@@ -41,9 +43,6 @@ std::string ShortestDecimal(double d) {
 
 }  // namespace
 
-SourceTable::SourceTable(std::string name, std::vector<SourceColumn> columns, int codePage)
-    : name_(std::move(name)), columns_(std::move(columns)), codePage_(codePage) {}
-
 int SourceTable::FindColumn(std::string_view name) const {
   for (size_t i = 0; i < columns_.size(); ++i) {
     if (SameNameIgnoringCase(columns_[i].name, name)) return static_cast<int>(i);
@@ -51,14 +50,19 @@ int SourceTable::FindColumn(std::string_view name) const {
   return -1;
 }
 
+std::string SourceTable::ValueMessage(size_t row, std::string_view column, std::string_view what) const {
+  const int c = FindColumn(column);
+  const std::string_view name = c < 0 ? column : std::string_view(columns_[static_cast<size_t>(c)].name);
+  return Text(TextId::SourceValueAt, {name_, name, std::to_string(row + 1), what});
+}
+
 void SourceTable::Fail(size_t row, size_t column, const std::string& what) const {
-  throw SourceValueError("Table " + name_ + ", column " + columns_[column].name + ", row " +
-                         std::to_string(row + 1) + ": " + what);
+  throw SourceValueError(ValueMessage(row, columns_[column].name, what));
 }
 
 const SourceValue& SourceTable::Cell(size_t row, std::string_view column, size_t* index) const {
   const int c = FindColumn(column);
-  if (c < 0) throw SourceValueError("Table " + name_ + " has no column " + std::string(column));
+  if (c < 0) throw SourceValueError(Text(TextId::SourceNoColumn, {name_, column}));
   if (row >= rows_.size())
     throw SourceValueError("Table " + name_ + ", column " + std::string(column) + ": no row " +
                            std::to_string(row + 1) + " (the table has " + std::to_string(rows_.size()) + ")");
@@ -84,9 +88,9 @@ double SourceTable::ReadFloat(size_t row, std::string_view column) const {
   if (const auto* s = std::get_if<std::string>(&v)) {
     double d;
     if (ParseNumber(*s, d)) return d;
-    Fail(row, c, "the text \"" + *s + "\" is not a number");
+    Fail(row, c, Text(TextId::SourceTextNotNumber, {*s}));
   }
-  Fail(row, c, "Null cannot be read as a number");
+  Fail(row, c, Text(TextId::SourceNullNumber));
 }
 
 int32_t SourceTable::ReadInteger(size_t row, std::string_view column) const {
@@ -94,20 +98,20 @@ int32_t SourceTable::ReadInteger(size_t row, std::string_view column) const {
   const SourceValue& v = Cell(row, column, &c);
   if (const auto* i = std::get_if<int64_t>(&v)) {
     if (*i < std::numeric_limits<int32_t>::min() || *i > std::numeric_limits<int32_t>::max())
-      Fail(row, c, std::to_string(*i) + " is outside the integer range");
+      Fail(row, c, Text(TextId::SourceOutOfRange, {std::to_string(*i)}));
     return static_cast<int32_t>(*i);
   }
   const double d = ReadFloat(row, column);
   const double rounded = std::nearbyint(d);  // the default rounding mode: half to even
   if (!(rounded >= std::numeric_limits<int32_t>::min() && rounded <= std::numeric_limits<int32_t>::max()))
-    Fail(row, c, ShortestDecimal(d) + " is outside the integer range");
+    Fail(row, c, Text(TextId::SourceOutOfRange, {ShortestDecimal(d)}));
   return static_cast<int32_t>(rounded);
 }
 
 double SourceTable::ReadDateTime(size_t row, std::string_view column) const {
   size_t c;
   const SourceValue& v = Cell(row, column, &c);
-  if (std::holds_alternative<std::string>(v)) Fail(row, c, "a text cannot be read as a date");
+  if (std::holds_alternative<std::string>(v)) Fail(row, c, Text(TextId::SourceTextNotDate));
   return ReadFloat(row, column);
 }
 

@@ -14,8 +14,8 @@
 namespace conv {
 
 // A read that cannot give a value: a Null in a number, a text that is not a
-// number, a value out of range, a missing column. The message names the
-// table, the column and the row (counted from 1).
+// number, a value out of range, a missing column. The message, in the
+// current language, names the table, the column and the row (counted from 1).
 class SourceValueError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
@@ -40,7 +40,10 @@ struct SourceColumn {
 
 class SourceTable {
 public:
-  SourceTable(std::string name, std::vector<SourceColumn> columns, int codePage = kDefaultCodePage);
+  // Inline, so that the reader helper, which only builds tables, needs none
+  // of the reads and their messages.
+  SourceTable(std::string name, std::vector<SourceColumn> columns, int codePage = kDefaultCodePage)
+      : name_(std::move(name)), columns_(std::move(columns)), codePage_(codePage) {}
 
   const std::string& name() const { return name_; }
   const std::vector<SourceColumn>& columns() const { return columns_; }
@@ -67,6 +70,9 @@ public:
   std::string ReadText(size_t row, std::string_view column) const;
   std::string ReadTextUtf8(size_t row, std::string_view column) const;
   const SourceValue& Value(size_t row, std::string_view column) const;
+  // A message about a value, in the current language: "Table Waypoints,
+  // column Latitude, row 2: " followed by what is wrong.
+  std::string ValueMessage(size_t row, std::string_view column, std::string_view what) const;
 
   void AddRow(std::vector<SourceValue> values) { rows_.push_back(std::move(values)); }
 

@@ -98,6 +98,33 @@ constexpr TextRow kTexts[] = {
       "(major axis %s m, minor axis %s m).",
       "De ellipsoïde met sleutel %s in de opgegeven Ankrum 3 database heeft onbruikbare assen "
       "(halve lange as %s m, halve korte as %s m)."}},
+    {TextId::SourceValueAt, {"Table %s, column %s, row %s: %s", "Tabel %s, kolom %s, rij %s: %s"}},
+    {TextId::SourceNoColumn, {"Table %s has no column %s", "Tabel %s heeft geen kolom %s"}},
+    {TextId::SourceNullNumber, {"Null cannot be read as a number", "Null kan niet als getal worden gelezen"}},
+    {TextId::SourceTextNotNumber, {"the text \"%s\" is not a number", "de tekst \"%s\" is geen getal"}},
+    {TextId::SourceOutOfRange,
+     {"%s is outside the integer range", "%s valt buiten het bereik van de gehele getallen"}},
+    {TextId::SourceTextNotDate,
+     {"a text cannot be read as a date", "een tekst kan niet als datum worden gelezen"}},
+    {TextId::DatabaseMissing,
+     {"The database file \"%s\" does not exist.", "Het databasebestand \"%s\" bestaat niet."}},
+    {TextId::DatabaseIsFolder,
+     {"\"%s\" is a folder, not a database file.", "\"%s\" is een map, geen databasebestand."}},
+    {TextId::DatabaseDamaged,
+     {"The database file \"%s\" is damaged or is not an Access database.",
+      "Het databasebestand \"%s\" is beschadigd of is geen Access-database."}},
+    {TextId::ReaderMissing,
+     {"The database reader ankrum3-mdbread is missing; reinstall the converter.",
+      "Het leesprogramma ankrum3-mdbread ontbreekt; installeer de converter opnieuw."}},
+    {TextId::ArchiveNotWritten,
+     {"The archive %s cannot be written: %s", "Het archief %s kan niet worden geschreven: %s"}},
+    {TextId::TrackFileNotWritten,
+     {"The track file %s cannot be written: %s", "Het trajectbestand %s kan niet worden geschreven: %s"}},
+    {TextId::TracksFolderNotMade,
+     {"No folder for the track files can be made in the temporary folder %s. "
+      "Set TMPDIR to a folder you can write to.",
+      "In de tijdelijke map %s kan geen map voor de trajectbestanden worden gemaakt. "
+      "Stel TMPDIR in op een map waarin u kunt schrijven."}},
 
     {TextId::CliUsage,
      {"Usage: ankrum3-convert [options] DATABASE.mdb\n"
