@@ -91,18 +91,19 @@ size_t OpenDescriptors() {
       std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
-volatile size_t g_sink;
+volatile double g_sink;
 
 // Every value of an accepted database through the reads the import uses.
 void ReadEverything(const conv::SourceDatabase& db) {
-  size_t sum = 0;
+  double sum = 0;
   for (const conv::SourceTable& table : db.tables()) {
     if (db.FindTable(table.name()) == nullptr) std::abort();
     for (size_t row = 0; row < table.rowCount(); ++row)
       for (const conv::SourceColumn& column : table.columns()) {
         try {
-          sum += table.ReadText(row, column.name).size() + table.ReadTextUtf8(row, column.name).size();
-          if (!table.IsNull(row, column.name)) sum += static_cast<size_t>(table.ReadFloat(row, column.name));
+          sum += static_cast<double>(table.ReadText(row, column.name).size() +
+                                     table.ReadTextUtf8(row, column.name).size());
+          if (!table.IsNull(row, column.name)) sum += table.ReadFloat(row, column.name);
         } catch (const conv::SourceValueError&) {
           ++sum;  // a value the read cannot give is reported, not a fault
         }
