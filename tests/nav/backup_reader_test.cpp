@@ -133,6 +133,29 @@ TEST(BackupReader, TrackRestoreMakesUniqueNamesDeletesOldTracksAndNeedsTheFolder
   EXPECT_EQ(err, 0x15);
 }
 
+TEST(BackupReader, TracksOfOneNameTakeTheLowestFreeNumbers) {
+  vmtest::TempDir dir, target;
+  const std::string path = dir.str() + "/x.a4db";
+  WriteFile(path, TrackArchive(1, {{"day.trk", "a"}, {"day.trk", "b"}, {"day.trk", "c"}, {"day", "d"}}));
+  const std::string folder = target.str() + "/";
+  WriteFile(folder + "day.trk", Text("old"));
+  WriteFile(folder + "day (2).trk", Text("old 2"));
+  WriteFile(folder + "day", Text("old plain"));
+  int32_t err = -1;
+  Owned<CNavBackup> b = Open(path, 1, &err);
+  ASSERT_NE(b, nullptr);
+  b->RestoreTracks(S(folder), false, &err);
+  ASSERT_EQ(err, 0);
+  EXPECT_EQ(FilesBelow(target.path()),
+            (std::vector<std::string>{"day", "day (1)", "day (1).trk", "day (2).trk", "day (3).trk",
+                                      "day (4).trk", "day.trk"}));
+  EXPECT_EQ(ReadFile(folder + "day (1).trk"), Text("a"));
+  EXPECT_EQ(ReadFile(folder + "day (3).trk"), Text("b"));
+  EXPECT_EQ(ReadFile(folder + "day (4).trk"), Text("c"));
+  EXPECT_EQ(ReadFile(folder + "day (1)"), Text("d"));
+  EXPECT_EQ(ReadFile(folder + "day (2).trk"), Text("old 2"));
+}
+
 // Stored names are cut after their last "/", "\" or ":"; names that are
 // empty, "." or ".." after the cut are refused, and nothing lands outside
 // the target folder.

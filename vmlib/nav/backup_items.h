@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "nav/backup_names.h"
 #include "vmlib/backup.h"
 #include "vmlib/streams.h"
 
@@ -69,10 +70,10 @@ bool WriteFileRecord(CStream* archive, std::string_view path, int64_t* offset, i
                      ErrorStatus err);
 
 // Extracts the file record of item into folder (ending with "/"): the stored
-// bare name (empty, "." and ".." refused with 0x1001F), made unique when a
-// file of that name exists and replace is false. *written (optional) gets the
-// path of the file made.
+// bare name (empty, "." and ".." refused with 0x1001F), made unique by names
+// when a file of that name exists and replace is false. *written (optional)
+// gets the path of the file made.
 bool ExtractFileRecord(CStream* archive, int64_t offset, int64_t size, std::string_view folder, bool replace,
-                       std::string* written, ErrorStatus err);
+                       UniqueNames& names, std::string* written, ErrorStatus err);
 
 }  // namespace vm::backup

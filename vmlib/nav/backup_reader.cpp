@@ -177,8 +177,9 @@ void Backup::RestoreDatabaseFile(const Str* targetPath, ErrorStatus err) {
   }
   CBufferedFileStream s(err, path_, kStreamModeRead, kCopyBuffer);
   if (*err != 0) return;
-  ExtractFileRecord(&s, databaseFileOffset_, databaseFileSize_, FolderOf(StrView(targetPath)), true, nullptr,
-                    err);
+  UniqueNames names;
+  ExtractFileRecord(&s, databaseFileOffset_, databaseFileSize_, FolderOf(StrView(targetPath)), true, names,
+                    nullptr, err);
 }
 
 bool Backup::RestoreLogbook(CStream* s, CNavBackupItem* item, const std::string& folder, ErrorStatus err) {
@@ -192,11 +193,12 @@ bool Backup::RestoreLogbook(CStream* s, CNavBackupItem* item, const std::string&
   int64_t subDirectory;
   if (!StreamReadInt64(s, &subDirectory, err) || s->SeekTo(subDirectory, err) < 0 || *err != 0) return false;
   BackupItemList files;
+  UniqueNames names;
   if (!ReadList(s, &files, kind_ != 0, err)) return false;
   for (int32_t i = 0; i < files.GetCount(); ++i) {
     CNavBackupItem* file = files.Get(i);
     std::string written;
-    if (!ExtractFileRecord(s, file->GetOffset(), file->GetSize(), folder, file->GetReplaceExisting(),
+    if (!ExtractFileRecord(s, file->GetOffset(), file->GetSize(), folder, file->GetReplaceExisting(), names,
                            &written, err))
       return false;
     if (thumbnail_ != nullptr) {
@@ -338,10 +340,11 @@ void Backup::RestoreTracks(const Str* targetFolder, bool deleteExisting, ErrorSt
       }
     }
   }
+  UniqueNames names;
   for (int32_t i = 0; i < tracks_.GetCount(); ++i) {
     CNavBackupItem* item = tracks_.Get(i);
     if (!item->GetSelected()) continue;
-    if (!ExtractFileRecord(&s, item->GetOffset(), item->GetSize(), folder, item->GetReplaceExisting(),
+    if (!ExtractFileRecord(&s, item->GetOffset(), item->GetSize(), folder, item->GetReplaceExisting(), names,
                            nullptr, err))
       return;
   }
