@@ -206,6 +206,44 @@ TEST(BackupReader, ARecordLongerThanTheArchiveMakesNoFile) {
   EXPECT_TRUE(FilesBelow(target.path()).empty());
 }
 
+// Every record lies in an archive once: entries that point at one record
+// would make copies without end from a small file, so a restore stops at
+// the first entry that takes it past the archive's size.
+TEST(BackupReader, EntriesSharingARecordAreRefusedOnceTheArchiveIsSpent) {
+  vmtest::TempDir dir, target;
+  const std::string content(400, 'x');
+  Bytes track;
+  track.u32(5).raw("a.trk").raw(content);
+  Bytes chart;
+  chart.str8("c").u32(20).pad(20 * 16);
+  Bytes a;
+  a.raw("Ankrum4Backup").u32(0x01000000).u8(1).le(26 + track.b.size() + chart.b.size(), 8);
+  a.raw(std::string(track.b.begin(), track.b.end())).raw(std::string(chart.b.begin(), chart.b.end()));
+  const int64_t chartAt = 26 + static_cast<int64_t>(track.b.size());
+  a.u32(3);
+  for (int i = 0; i < 3; ++i) a.str8("c").le(chartAt, 8).le(chart.b.size(), 8);
+  a.pad(32).u32(0).u32(0).u32(0).u32(3);
+  for (int i = 0; i < 3; ++i) a.str8("a").le(26, 8).le(content.size(), 8);
+  // Two copies of either record fit in the archive's size; three do not.
+  for (const size_t record : {track.b.size(), chart.b.size()}) {
+    ASSERT_LE(2 * record, a.b.size());
+    ASSERT_GT(3 * record, a.b.size());
+  }
+  const std::string path = dir.str() + "/x.a4db";
+  WriteFile(path, a.b);
+
+  int32_t err = -1;
+  Owned<CNavBackup> b = Open(path, 1, &err);
+  ASSERT_NE(b, nullptr);
+  b->RestoreTracks(S(target.str() + "/"), false, &err);
+  EXPECT_EQ(err, 0x1001F);
+  EXPECT_EQ(FilesBelow(target.path()), (std::vector<std::string>{"a (1).trk", "a.trk"}));
+  Owned<CChartCollectionList> charts(ChartCollectionListCreate());
+  b->RestoreChartCollections(charts.get(), false, &err);
+  EXPECT_EQ(err, 0x1001F);
+  EXPECT_EQ(charts->GetCount(), 2);
+}
+
 int g_thumbnails = 0;
 std::vector<std::string> g_thumbnailCalls;
 int32_t RecordThumbnail(const char* file, const char* thumb, int32_t w, int32_t h) {

@@ -100,8 +100,14 @@ bool WriteFileRecord(CStream* archive, std::string_view path, int64_t* offset, i
   return source.Close(err);
 }
 
+bool RestoreSession::Take(int64_t bytes, ErrorStatus err) {
+  if (bytes < 0 || bytes > left_) return Fail(err, kFormatError);
+  left_ -= bytes;
+  return true;
+}
+
 bool ExtractFileRecord(CStream* archive, int64_t offset, int64_t size, std::string_view folder, bool replace,
-                       UniqueNames& names, std::string* written, ErrorStatus err) {
+                       RestoreSession& session, std::string* written, ErrorStatus err) {
   if (archive->SeekTo(offset, err) < 0 || *err != 0) return false;
   std::string stored;
   if (!StreamReadString32(archive, &stored, err)) return false;
@@ -110,7 +116,9 @@ bool ExtractFileRecord(CStream* archive, int64_t offset, int64_t size, std::stri
   // The size must lie inside the archive: no file is made for a record that
   // cannot be copied whole.
   if (size < 0 || size > archive->GetRemaining()) return Fail(err, kFormatError);
-  const std::string target = replace ? std::string(folder) + std::string(bare) : names.PathFor(folder, bare);
+  if (!session.Take(archive->GetPosition() - offset + size, err)) return false;
+  const std::string target =
+      replace ? std::string(folder) + std::string(bare) : session.names().PathFor(folder, bare);
   CBufferedFileStream file(err, target, kStreamModeCreate, kCopyBuffer);
   if (*err != 0) return false;
   if (written != nullptr) *written = target;
