@@ -262,6 +262,11 @@ std::vector<ErrorCase> ErrorCases() {
   cases.push_back({"bmp truncated rows", "a.bmp", Bmp40(2, 2, 24, 0, {}, Bytes(9, 0)), 0x10009});
   cases.push_back(
       {"bmp RLE8 move out of the image", "a.bmp", Bmp40(2, 1, 8, 1, {0}, Bytes{0, 2, 0, 5}), 0x1001F});
+  // 20000 x 16000 pixels (1.2 GB) from 16 KB: an end of line for every row.
+  Bytes endsOfLine(16000, 0);
+  endsOfLine.push_back(0), endsOfLine.push_back(1);
+  cases.push_back({"bmp RLE4 promising far more pixels than its runs hold", "a.bmp",
+                   Bmp40(20000, 16000, 4, 2, std::vector<uint32_t>(16), endsOfLine), 0x1001F});
 
   Pcx p;
   p.manufacturer = 5;
