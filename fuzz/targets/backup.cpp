@@ -98,19 +98,20 @@ void CheckNothingEscaped(size_t archiveSize) {
   }
 }
 
-volatile int64_t g_sink;
+volatile uint64_t g_sink;  // offsets and sizes are any int64: summed unsigned
 
 // Reads every entry of a list through the interface, as a caller listing
 // the archive does, and selects it for restoring (replacing every other one).
 template <class Get>
 void ReadAndSelect(int32_t count, Get get) {
-  int64_t sum = 0;
+  uint64_t sum = 0;
   for (int32_t i = 0; i < count; ++i) {
     CNavBackupItem* item = get(i);
     if (item == nullptr) std::abort();  // inside 0..count-1 every entry exists
     const Str* name = item->GetName();
     for (int32_t k = 0; k < name->length; ++k) sum += static_cast<unsigned char>(name->text[k]);
-    sum += item->GetOffset() + item->GetSize() + item->GetReserved() + item->GetReplaceExisting();
+    sum += static_cast<uint64_t>(item->GetOffset()) + static_cast<uint64_t>(item->GetSize()) +
+           item->GetReserved() + item->GetReplaceExisting();
     item->SetSelected(true);
     item->SetReplaceExisting(i % 2 == 1);
   }
@@ -124,7 +125,8 @@ void ReadLists(CNavBackup* b) {
   ReadAndSelect(b->GetTextProfileACount(), [b](int32_t i) { return b->GetTextProfileA(i); });
   ReadAndSelect(b->GetTextProfileBCount(), [b](int32_t i) { return b->GetTextProfileB(i); });
   ReadAndSelect(b->GetTrackCount(), [b](int32_t i) { return b->GetTrack(i); });
-  g_sink = b->GetContents() + b->GetDatabaseOffset() + b->GetDatabaseSize();
+  g_sink = static_cast<uint64_t>(b->GetContents()) + static_cast<uint64_t>(b->GetDatabaseOffset()) +
+           static_cast<uint64_t>(b->GetDatabaseSize());
 }
 
 void RestoreEverything(CNavBackup* b) {
