@@ -8,10 +8,8 @@
 // In a sanitized build the helper is sanitized too and writes its reports
 // to the scratch folder. A report whose fault lies in our own code (the
 // helper's sources, not libmdb) is a crash of ours and stops the run.
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +20,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "helper_location.h"
 #include "source_database.h"
 
 namespace {
@@ -86,6 +85,28 @@ void CheckHelperReports() {
   }
 }
 
+// Helper processes of this process, running or not yet reaped. libFuzzer's
+// symbolizer is a child too, so they are told apart by name.
+int HelperChildren() {
+  static const std::string helper =
+      conv::FindReaderHelper().filename().string().substr(0, 15);  // comm's length
+  const std::string parent = std::to_string(getpid());
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state, ppid;
+    rest >> state >> ppid;
+    if (ppid == parent && stat.substr(open + 1, close - open - 1) == helper) ++count;
+  }
+  return count;
+}
+
 size_t OpenDescriptors() {
   return static_cast<size_t>(
       std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
@@ -131,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();  // a failure names itself and keeps nothing
   }
 
-  if (waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD) {
+  if (HelperChildren() != 0) {
     std::fprintf(stderr, "a helper process was left behind\n");
     std::abort();
   }
