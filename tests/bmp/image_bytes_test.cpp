@@ -72,12 +72,12 @@ struct Pcx {
 class ImageBytes : public ::testing::Test {
 protected:
   // Loads bytes saved under the name into a fresh bitmap; returns the status.
-  int32_t Load(const std::string& name, const Bytes& bytes, int32_t alphaOption = 0) {
+  int32_t Load(const std::string& name, const Bytes& bytes, int32_t alphaOption = 0, int32_t scale = 1) {
     const std::string path = dir_.str() + "/" + name;
     WriteBytes(path, bytes);
     bmp_ = NewBmp32(0, 0);
     int32_t status = -1;
-    bmp_->Load(MakeStr(path).get(), 1, alphaOption, nullptr, &status);
+    bmp_->Load(MakeStr(path).get(), scale, alphaOption, nullptr, &status);
     return status;
   }
   vmtest::TempDir dir_;
@@ -302,6 +302,15 @@ TEST_F(ImageBytes, DamagedAndUnsupportedFilesReportTheirCode) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Load(c.name, c.bytes), c.status);
   }
+}
+
+// Every row of a file is decoded whatever the scale, so a reduced load
+// believes no more of a small file than a full one.
+TEST_F(ImageBytes, AReducedLoadOfAFileFarLargerThanItsDataIsRefused) {
+  // 5 x 10 000 000 pixels (200 MB) of RLE8 ended at once: 40 MB at half scale.
+  const Bytes file = Bmp40(5, 10000000, 8, 1, {0}, Bytes{0, 1});
+  for (const int32_t scale : {1, 2, 4}) EXPECT_EQ(Load("a.bmp", file, 0, scale), 0x1001F) << scale;
+  EXPECT_EQ(bmp_->GetWidth(), 0);
 }
 
 TEST_F(ImageBytes, UnknownExtensionLeavesTheBitmapAndCapitalsStillDispatch) {
