@@ -173,6 +173,7 @@ TEST(BackupReader, StoredNamesCannotLeaveTheTargetFolder) {
       {"..", 0x1001F, {}},
       {"sub/.", 0x1001F, {}},
       {"", 0x1001F, {}},
+      {std::string("day.trk\0x", 9), 0x1001F, {}},  // the file system would see "day.trk"
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);

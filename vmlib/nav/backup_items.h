@@ -88,7 +88,8 @@ private:
 };
 
 // Extracts the file record of item into folder (ending with "/"): the stored
-// bare name (empty, "." and ".." refused with 0x1001F), made unique by the
+// bare name (empty, ".", ".." and names with a NUL refused with 0x1001F),
+// made unique by the
 // session's names when a file of that name exists and replace is false.
 // *written (optional) gets the path of the file made.
 bool ExtractFileRecord(CStream* archive, int64_t offset, int64_t size, std::string_view folder, bool replace,

@@ -10,7 +10,10 @@ std::string_view BareFileName(std::string_view name) {
 }
 
 bool IsRestorableName(std::string_view bareName) {
-  return !bareName.empty() && bareName != "." && bareName != "..";
+  // A NUL would end the name early on its way to the file system: every
+  // number tried for a unique name would name the same file.
+  return !bareName.empty() && bareName != "." && bareName != ".." &&
+         bareName.find('\0') == std::string_view::npos;
 }
 
 std::string_view FolderOf(std::string_view path) {

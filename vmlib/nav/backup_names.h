@@ -11,7 +11,8 @@ namespace vm::backup {
 // The part of a stored or given file name after its last "/", "\" or ":", so
 // names written on either system read alike and none climbs out of a folder.
 std::string_view BareFileName(std::string_view name);
-// False for the names a restore must refuse: empty, "." and "..".
+// False for the names a restore must refuse: empty, "." and "..", and names
+// holding a NUL.
 bool IsRestorableName(std::string_view bareName);
 // The folder of a local path: up to and including its last "/" (empty when
 // it has none).
