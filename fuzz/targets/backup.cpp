@@ -1,9 +1,10 @@
 // The archive reader over arbitrary bytes: the archive is opened expecting
 // either kind, every directory list is read, and every section is restored
 // into a scratch folder: twice (the second time over what the first made),
-// then deleting what is there first. However hostile the archive, nothing
-// may appear, change or disappear outside the restore folder; the folders
-// around it hold files that the restores must leave alone.
+// then deleting what is there first. However hostile the archive, files may
+// appear only in the folders the restores were given (tracks, database,
+// new logbook folders) and nothing may change or disappear outside them;
+// the folders around hold files that the restores must leave alone.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -69,8 +70,24 @@ int32_t Thumbnail(const char* file, const char* thumbnailFile, int32_t, int32_t)
   return 0;
 }
 
+// True for what the restores may make: files directly in the track and
+// database folders, logbook folders directly in the logbook folder and
+// files directly in those. None of it a link: restores make none.
+bool Restorable(const fs::directory_entry& entry) {
+  const Layout& s = Scratch();
+  if (entry.is_symlink()) return false;
+  const fs::path parent = entry.path().parent_path();
+  if (parent == s.restore)
+    return entry.is_directory() &&
+           (entry.path().filename() == "tracks" || entry.path().filename() == "database" ||
+            entry.path().filename() == "logbooks");
+  if (parent == s.restore + "/tracks" || parent == s.restore + "/database") return entry.is_regular_file();
+  if (parent == s.restore + "/logbooks") return entry.is_directory();
+  return parent.parent_path() == s.restore + "/logbooks" && entry.is_regular_file();
+}
+
 // Every entry of the scratch folder is the archive, a sentinel with its
-// text, or lies in the restore folder (and is no link: restores make none).
+// text, or something the restores may make.
 void CheckNothingEscaped(size_t archiveSize) {
   const Layout& s = Scratch();
   std::error_code ec;
@@ -81,20 +98,19 @@ void CheckNothingEscaped(size_t archiveSize) {
       const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
       if (text != kKeep) Escaped("changed or deleted", folder + "/" + name);
     }
-  for (auto it = fs::recursive_directory_iterator(s.root.path()); it != fs::recursive_directory_iterator();
-       ++it) {
-    const std::string path = it->path().string();
+  for (const auto& entry : fs::recursive_directory_iterator(s.root.path())) {
+    const std::string path = entry.path().string();
     if (path == s.archive || path == s.outer || path == s.restore) continue;
     if (Inside(path, s.restore)) {
-      if (it->is_symlink()) Escaped("made a link", it->path());
+      if (!Restorable(entry)) Escaped("made", entry.path());
       continue;
     }
-    const std::string name = it->path().filename().string();
-    const std::string parent = it->path().parent_path().string();
+    const std::string name = entry.path().filename().string();
+    const std::string parent = entry.path().parent_path().string();
     bool sentinel = false;
     for (const char* n : kSentinels)
       sentinel = sentinel || (name == n && (parent == s.root.path() || parent == s.outer));
-    if (!sentinel) Escaped("made", it->path());
+    if (!sentinel) Escaped("made", entry.path());
   }
 }
 
