@@ -6,7 +6,6 @@
 
 #include <sstream>
 
-#include "archive_listing.h"
 #include "conversion_fixture.h"
 #include "library_binding.h"
 #include "support/gpx_readback.h"
@@ -209,26 +208,6 @@ TEST_F(Cli, ListsTheDatumCodes) {
   for (char c : o.out) lines += c == '\n';
   EXPECT_EQ(lines, 232u);
   EXPECT_NE(o.out.find("\nEUR-A     European 1950\n"), std::string::npos);
-}
-
-// The demo's read-back of an archive.
-TEST_F(Cli, DescribesWhatAnArchiveHolds) {
-  ASSERT_EQ(Run({"--quiet", "-o", target().string(), Database().string()}).exit, conv::kExitSuccess);
-  conv::LibraryBinding binding;
-  fs::create_directories(dir_.path() / "scratch");
-  const std::string listing = conv::cli::DescribeArchive(archive(), dir_.path() / "scratch");
-  EXPECT_EQ(listing.rfind(archive().string() + ": ", 0), 0u) << listing;
-  EXPECT_NE(listing.find("kind 0, contents 0x22\nWaypoint database at offset 26, "), std::string::npos)
-      << listing;
-  EXPECT_NE(listing.find("1 track files\n  Out\n    file Ankrum3Track (1).trk, "), std::string::npos)
-      << listing;
-  EXPECT_NE(listing.find(": 2 points, 1.11 km, 2009-07-06 00:00:00 to 2009-07-06 00:01:26 UTC\n"),
-            std::string::npos)
-      << listing;
-  // The embedded database is an export: it carries no name of its own.
-  EXPECT_NE(listing.find("  name \"\"\n  1 waypoint types\n"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("  2 waypoints"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("  1 routes\n    Tour                     2 points"), std::string::npos) << listing;
 }
 
 // --gpx: the archive's waypoints and routes, and every kept source point of

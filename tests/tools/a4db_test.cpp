@@ -165,6 +165,39 @@ TEST_F(A4dbTest, ListShowsTheHeaderTheDirectoryTheDatabaseAndEachTrack) {
       << r.out;
 }
 
+// The line of out that starts with prefix, or "" when there is none.
+std::string LineStartingWith(const std::string& out, const std::string& prefix) {
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = std::min(out.find('\n', at), out.size());
+    if (out.compare(at, prefix.size(), prefix) == 0) return out.substr(at, end - at);
+    at = end + 1;
+  }
+  return {};
+}
+
+TEST_F(A4dbTest, ListDetailsShowEveryWaypointWithItsPositionAndEveryRouteWithItsPoints) {
+  const ToolRun plain = A4db({"list", archive.path.string()});
+  const ToolRun r = A4db({"list", "--details", archive.path.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The embedded database is an export: it carries no name of its own.
+  EXPECT_NE(r.out.find("  name \"\"\n  types:\n"), std::string::npos) << r.out;
+  EXPECT_EQ(plain.out.find("  types:\n"), std::string::npos) << "details only when asked";
+  for (const ExpectedWaypoint& w : archive.expected.waypoints) {
+    const std::string line = LineStartingWith(r.out, "    " + w.name + " ");
+    char latitude[32];
+    std::snprintf(latitude, sizeof latitude, " %.5f° %c ", std::fabs(w.latitude), w.latitude < 0 ? 'S' : 'N');
+    EXPECT_NE(line.find(latitude), std::string::npos) << w.name << " in\n" << r.out;
+    EXPECT_NE(line.find(w.symbol), std::string::npos) << line;
+  }
+  for (const ExpectedRoute& route : archive.expected.routes) {
+    std::string points;
+    for (const std::string& p : route.points) points += (points.empty() ? "" : ", ") + p;
+    const std::string line = LineStartingWith(r.out, "    " + route.name + " ");
+    EXPECT_NE(line.find(std::to_string(route.points.size()) + " points, "), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with(": " + points)) << line;
+  }
+}
+
 TEST_F(A4dbTest, ExtractWritesTheDatabaseAndTheTrackFilesAsTheyAre) {
   const fs::path out = dir.path() / "new" / "folder";
   const ToolRun r = A4db({"extract", archive.path.string(), out.string()});
@@ -400,6 +433,7 @@ TEST(A4dbCommandLine, ExitStatusesAndMessages) {
       {{"gpx", "a"}, 2, "a4db gpx takes ARCHIVE FILE.gpx"},
       {{"--codepage", "65001", "list", "a"}, 2, "unknown code page \"65001\""},
       {{"--replace", "list", "a"}, 2, "--replace belongs to the command extract"},
+      {{"gpx", "--details", "a", "b.gpx"}, 2, "--details belongs to the command list"},
       {{"-x", "list", "a"}, 2, "unknown option \"-x\""},
       {{"list", missing}, 1, missing + ": The file could not be found (code 0x10000)"},
       {{"list", text}, 1, text + ": The file has an invalid header (code 0x10020)"},

@@ -65,6 +65,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
       optionsEnded = true;
     } else if (a == "--replace") {
       line.replace = true;
+    } else if (a == "--details") {
+      line.details = true;
     } else if (a == "--codepage" || a.starts_with("--codepage=")) {
       std::string_view value;
       if (a.size() > 10) {
@@ -91,6 +93,8 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     return Usage(std::string("a4db ") + std::string(verb->name) + " takes " + verb->operandNames);
   if (line.replace && verb->command != Command::Extract)
     return Usage("the option --replace belongs to the command extract");
+  if (line.details && verb->command != Command::List)
+    return Usage("the option --details belongs to the command list");
   line.command = verb->command;
   line.archive = std::string(operands[1]);
   if (operands.size() > 2) line.output = std::string(operands[2]);
@@ -98,7 +102,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
 }
 
 std::string UsageText() {
-  return "Usage: a4db [--codepage N] list ARCHIVE\n"
+  return "Usage: a4db [--codepage N] list [--details] ARCHIVE\n"
          "       a4db [--codepage N] extract [--replace] ARCHIVE DIR\n"
          "       a4db [--codepage N] gpx ARCHIVE FILE.gpx\n"
          "\n"
@@ -106,7 +110,8 @@ std::string UsageText() {
          "\n"
          "Commands:\n"
          "  list      the header, the directory, the waypoint database's counts and\n"
-         "            a summary of each track\n"
+         "            a summary of each track; with --details also every waypoint\n"
+         "            type, group, waypoint (position in WGS 84) and route\n"
          "  extract   writes the waypoint database as a database file and every track\n"
          "            file into DIR (made when missing); stored names are cut to their\n"
          "            last part, and an existing file is kept: the new one gets a name\n"
@@ -117,6 +122,7 @@ std::string UsageText() {
          "Options:\n"
          "  --codepage N  Windows code page of the archive's texts (default 1252;\n"
          "                1250 to 1258, 874, 437, 850)\n"
+         "  --details     list: every type, group, waypoint and route too\n"
          "  --replace     extract: replace files of the same name in DIR\n"
          "  --help        this text\n"
          "  --version     the program's version\n"

@@ -1,6 +1,6 @@
 // The command line of a4db, parsed without touching the process.
 //
-//   a4db [options] list ARCHIVE
+//   a4db [options] list [--details] ARCHIVE
 //   a4db [options] extract ARCHIVE DIR
 //   a4db [options] gpx ARCHIVE FILE.gpx
 //
@@ -30,6 +30,7 @@ struct CommandLine {
   std::string output;    // extract: the folder; gpx: the file
   int codePage = 1252;   // --codepage
   bool replace = false;  // extract --replace: files of the same name are replaced
+  bool details = false;  // list --details: every type, group, waypoint and route too
   std::string error;     // UsageError
 };
 

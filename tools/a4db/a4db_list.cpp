@@ -1,8 +1,9 @@
-// a4db list: the header, the directory, the database's counts and a summary
-// of each track.
+// a4db list: the header, the directory, the database's counts (with
+// --details its contents) and a summary of each track.
 #include <cstdio>
 
 #include "a4db_commands.h"
+#include "a4db_details.h"
 #include "archive_view.h"
 #include "gpx_library.h"
 #include "gpx_writer.h"
@@ -71,7 +72,7 @@ void PrintDatabaseEntry(std::ostream& out, const ArchiveView& view) {
 }
 
 // False when the database could not be read (named on err).
-bool PrintDatabase(std::ostream& out, std::ostream& err, ArchiveView& view) {
+bool PrintDatabase(std::ostream& out, std::ostream& err, ArchiveView& view, const CommandLine& line) {
   if (view.databaseForm() == DatabaseForm::None) return true;
   out << "Waypoint database:\n";
   try {
@@ -81,6 +82,7 @@ bool PrintDatabase(std::ostream& out, std::ostream& err, ArchiveView& view) {
     out << "  types " << db.GetTypeCount() << ", waypoints " << db.GetWaypointCount() << ", groups "
         << db.GetGroupCount() << ", routes " << db.GetRouteCount() << " (" << routePoints
         << " route points)\n";
+    if (line.details) PrintDatabaseDetails(out, db, line.codePage);
     return true;
   } catch (const A4dbError& e) {
     out << "  cannot be read\n";
@@ -149,7 +151,7 @@ int RunList(const CommandLine& line, std::ostream& out, std::ostream& err) {
   PrintDatabaseEntry(out, view);
   for (const DirectoryList& list : kLaterLists) PrintList(out, backup, list, line.codePage);
 
-  const bool database = PrintDatabase(out, err, view);
+  const bool database = PrintDatabase(out, err, view, line);
   const bool tracks = PrintTracks(out, err, view, line.codePage);
   return database && tracks ? kExitSuccess : kExitPartial;
 }
