@@ -19,6 +19,9 @@ function(vm_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/vmlib ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name}
     PROPERTIES LABELS "${ARG_LABELS}"
-               ENVIRONMENT "VM_SHARED_DIR=${VM_SHARED_DIR};VM_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               # One variable per property: the discovered tests' script splits a
+               # list value into separate arguments.
+               ENVIRONMENT "VM_SHARED_DIR=${VM_SHARED_DIR}"
+               ENVIRONMENT_MODIFICATION "VM_SOURCE_DIR=set:${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -23,19 +23,42 @@ void Trace(const char* what, int64_t value, int32_t status) {
   if (enabled) std::fprintf(stderr, "%s %lld status 0x%X\n", what, static_cast<long long>(value), status);
 }
 
-ScratchFile::ScratchFile(const uint8_t* data, size_t size, const std::string& extension) {
-  // One name per process and extension: parallel fuzzing jobs never share it.
-  path_ =
-      (std::filesystem::temp_directory_path() / ("vmfuzz-" + std::to_string(getpid()) + extension)).string();
-  std::ofstream f(path_, std::ios::binary | std::ios::trunc);
+void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
   if (size != 0) f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   if (!f) {
-    std::fprintf(stderr, "cannot write the scratch file %s\n", path_.c_str());
+    std::fprintf(stderr, "cannot write the scratch file %s\n", path.c_str());
     std::abort();
   }
 }
 
+namespace {
+// One name per process: parallel fuzzing jobs never share it.
+std::string ScratchPath(const std::string& suffix) {
+  return (std::filesystem::temp_directory_path() / ("vmfuzz-" + std::to_string(getpid()) + suffix)).string();
+}
+}  // namespace
+
+ScratchFile::ScratchFile(const uint8_t* data, size_t size, const std::string& extension)
+    : path_(ScratchPath(extension)) {
+  WriteBytes(path_, data, size);
+}
+
 ScratchFile::~ScratchFile() { std::remove(path_.c_str()); }
+
+ScratchFolder::ScratchFolder(const std::string& name) : path_(ScratchPath("-" + name)) {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+  if (!std::filesystem::create_directories(path_, ec)) {
+    std::fprintf(stderr, "cannot make the scratch folder %s\n", path_.c_str());
+    std::abort();
+  }
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
 
 OwnedStr::OwnedStr(const std::string& text)
     : str_(StrCreate(text.data(), static_cast<int32_t>(text.size()))) {}

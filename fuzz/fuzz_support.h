@@ -31,6 +31,23 @@ private:
   std::string path_;
 };
 
+// A scratch folder of this process, created empty and removed with all it
+// holds on destruction.
+class ScratchFolder {
+public:
+  explicit ScratchFolder(const std::string& name);
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+private:
+  std::string path_;
+};
+
+// Writes bytes to path, aborting when that fails (the target cannot run).
+void WriteBytes(const std::string& path, const uint8_t* data, size_t size);
+
 // Owns a Str.
 class OwnedStr {
 public:

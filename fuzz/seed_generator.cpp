@@ -7,13 +7,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/executable_images.h"
 #include "fuzz_support.h"
 #include "ico_decoder.h"
+#include "jetwrite/jet_database.h"
 #include "nav/track_fixtures.h"
 #include "source_stream.h"
+#include "versiongen/version_block.h"
+#include "vmlib/backup.h"
 #include "vmlib/bmp.h"
 #include "vmlib/tracks.h"
 #include "vmlib/waypoints.h"
@@ -40,10 +45,10 @@ Buffer Prefixed(uint8_t selector, const Buffer& file) {
 const std::string kTrackMagic = "AKRM4L_TrackFile";
 
 // A track with times saved by the track writer (the current version).
-Buffer SavedTrack(const fs::path& scratch) {
+Buffer SavedTrack(const fs::path& scratch, int points = 6) {
   CNavTrack* track = NavTrackCreate1(0);
   int32_t err = 0;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < points; ++i) {
     const double position[2] = {(50.0 + i * 0.001) * tracktest::kDegree,
                                 (7.0 + (i % 3) * 0.002) * tracktest::kDegree};
     track->AddTrackPoint(45000.0 + i * 10 * tracktest::kSecond, position, &err);
@@ -331,6 +336,167 @@ void Streams() {
   }
 }
 
+struct Deleter {
+  void operator()(CObject* o) const { ObjectDelete(o); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, Deleter>;
+
+Owned<StrList> Paths(const std::vector<std::string>& paths) {
+  Owned<StrList> list(StrListCreate());
+  for (const std::string& p : paths) list->Add(vmfuzz::OwnedStr(p).get(), nullptr);
+  return list;
+}
+
+// Archives made by the archive writer: every section (kind 0, embedded
+// database), a database file with tracks (kind 1), and an empty one.
+void Backups(const fs::path& scratch) {
+  const fs::path files = scratch / "backup";
+  fs::create_directories(files);
+  const std::string track1 = (files / "Harbour.trk").string(),
+                    track2 = (files / "2024-05-01 10.00.00.trk").string();
+  tracktest::WriteFile(track1, SavedTrack(scratch, 2));
+  tracktest::WriteFile(track2, SavedTrack(scratch, 3));
+  tracktest::WriteFile((files / "photo.jpg").string(), {'j', 'p', 'g'});
+  const std::string logbook = (files / "Logbook.a4lb").string();
+  {
+    Owned<CNavLogbook> book(NavLogbookCreate(vmfuzz::OwnedStr("Summer").get()));
+    CNavLogbookEntry* entry = book->AddEntry(vmfuzz::OwnedStr("at anchor").get());
+    entry->AddAttachment(kLogbookAttachmentFile, vmfuzz::OwnedStr("photo.jpg").get());
+    entry->AddAttachment(kLogbookAttachmentLink, vmfuzz::OwnedStr("http://example.org/x").get());
+    int32_t err = 0;
+    book->SaveToFile(vmfuzz::OwnedStr(logbook).get(), &err);
+  }
+  const std::string database = (files / "gps.adb").string();
+  tracktest::WriteFile(database, {'d', 'b'});
+
+  Owned<CChartCollectionList> charts(ChartCollectionListCreate());
+  CChartCollection* coast = charts->Create(vmfuzz::OwnedStr("Coast").get());
+  uint8_t id[16];
+  for (int i = 0; i < 16; ++i) id[i] = static_cast<uint8_t>(i * 7);
+  coast->AddChartId(id);
+  Owned<CTextProfileList> profilesA(TextProfileListCreate()), profilesB(TextProfileListCreate());
+  CTextProfile* profile = profilesA->Create();
+  profile->SetName(vmfuzz::OwnedStr("CSV").get());
+  profile->AddColumn(vmfuzz::OwnedStr("Name").get(), 1);
+  profile->AddColumn(vmfuzz::OwnedStr("Lat").get(), 2);
+  profile->SetFieldCount(2);
+  int32_t err = 0;
+  profile->BindField(0, 1, &err);
+  profile->SelectFieldFormat(0, vmfuzz::OwnedStr("dd.ddddd").get());
+  profile->SetSeparators(',', ';');
+  profilesB->Create()->SetName(vmfuzz::OwnedStr("Plain").get());
+  Owned<CWaypointGroupList> groups(WaypointGroupListCreate());
+  Owned<CWaypointRouteList> routes(WaypointRouteListCreate());
+  Owned<CWaypointTypeList> types(WaypointTypeListCreate());
+  Owned<CWaypointList> waypoints(WaypointListCreate());
+
+  const struct {
+    const char* name;
+    int32_t contents;
+    uint8_t kind;
+    const std::string* databasePath;
+  } archives[] = {
+      {"every-section.a4db", 0x3F, 0, nullptr},
+      {"database-file.a4db", kBackupDatabase | kBackupTracks | kBackupLogbooks, 1, &database},
+      {"empty.a4db", 0, 0, nullptr},
+  };
+  for (const auto& a : archives) {
+    const std::string path = (scratch / a.name).string();
+    NavBackupWrite(vmfuzz::OwnedStr(path).get(), a.contents, a.kind,
+                   vmfuzz::OwnedStr(a.databasePath != nullptr ? *a.databasePath : "").get(), groups.get(),
+                   routes.get(), types.get(), waypoints.get(), Paths({track1, track2}).get(),
+                   Paths({logbook}).get(), charts.get(), profilesA.get(), profilesB.get(), &err);
+    if (err != 0) std::fprintf(stderr, "writing %s failed: 0x%X\n", a.name, err);
+    Put("backup", a.name, tracktest::ReadFile(path));
+  }
+}
+
+// Version blocks by the build's own generator, bare and in ELF files of both
+// classes and byte orders and PE images of both widths.
+void Versions() {
+  vmversion::VersionBlockFields fields;
+  fields.productName = "Ankrum Pro 3 Database Converter";
+  fields.versionText = "1.0.1.0";
+  fields.version = *vmversion::ParseVersion(fields.versionText);
+  fields.internalName = fields.originalFilename = "ankrum3-convert";
+  const Buffer program = vmversion::BuildVersionBlock(fields);
+  fields.kind = vmversion::FileKind::kLibrary;
+  fields.productName = "K\xC3\xA4rtchen";
+  fields.internalName = fields.originalFilename = "libvmlib.so";
+  const Buffer library = vmversion::BuildVersionBlock(fields);
+  Put("version_info", "block.bin", program);
+  Put("version_info", "elf32-le", exetest::ElfImage(false, false, 1, program));
+  Put("version_info", "elf64-be", exetest::ElfImage(true, true, 1, library));
+  Put("version_info", "elf64-le", exetest::ElfImage(true, false, 1, program));
+  Put("version_info", "pe32.exe", exetest::PeImage(library, false));
+  Put("version_info", "pe32plus.exe", exetest::PeImage(program, true));
+}
+
+// Registry files of a prefix: the first line is the question (key, tab,
+// value name), the rest the file.
+void Registries() {
+  const std::string header =
+      "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"system.reg", "Software\\Microsoft\\Windows\\CurrentVersion\tProgramFilesDir\n" + header +
+                         "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion] 1700000000\n"
+                         "#time=1da0c7f3a0b1c2d\n"
+                         "\"ProgramFilesDir\"=\"C:\\\\Program Files\"\n"
+                         "\"Quote\"=\"say \\\"hi\\\"\\tend \\x00e9\\xd83d\\xde00\"\n"
+                         "@=\"the default\"\n"
+                         "\"Count\"=dword:0000002a\n"
+                         "\"Big\"=hex(b):01,00,00,00,02,00,00,00\n"
+                         "\"Blob\"=hex:de,ad,\\\n  be,ef\n"
+                         "\"Expand\"=str(2):\"%ProgramFiles%\\\\GPS\"\n"
+                         "\"Multi\"=str(7):\"one\\0two\\0\"\n"
+                         "\"Wide\"=hex(2):43,00,3a,00,5c,00,00,00\n"
+                         "\"MultiHex\"=hex(7):41,00,00,00,42,00,00,00,00,00\n\n"
+                         "[System\\\\CurrentControlSet\\\\Control\\\\ProductOptions] 1700000000\n"
+                         "\"ProductType\"=\"WinNT\"\n"},
+      {"user.reg", "Software\\Wine\\Drives\tc:\n" + header +
+                       "[Software\\\\Wine\\\\Drives] 1700000000\r\n"
+                       "\"c:\"=\"hd\"\r\n\r\n"
+                       "[Software\\\\Ankrum\\\\Ankrum Pro 3\\\\Paths\\x00e9] 1700000000\r\n"
+                       "\"Database\"=\"C:\\\\Ankrum\\\\gps.mdb\"\r\n"},
+      {"key-only.reg", "Software\\Only\t\n" + header + "[Software\\\\Only\\\\Below] 1\n"},
+  };
+  for (const auto& [name, text] : files) Put("registry", name, Buffer(text.begin(), text.end()));
+}
+
+// Small Access files by the Jet writer: two of the old program's tables with
+// every column type, Nulls and a memo, and a file of one empty table.
+void Databases(const fs::path& scratch) {
+  using jetwrite::ColumnType;
+  using I = int64_t;
+  jetwrite::Database db;
+  auto& waypoints = db.AddTable("Waypoints", {{"Waypoint", ColumnType::Long},
+                                              {"Type", ColumnType::Integer},
+                                              {"Name", ColumnType::Text, 50},
+                                              {"Description", ColumnType::Memo},
+                                              {"Latitude", ColumnType::Double},
+                                              {"Longitude", ColumnType::Double},
+                                              {"Hidden", ColumnType::Boolean},
+                                              {"Made", ColumnType::DateTime}});
+  waypoints.AddRow(
+      {I{1}, I{1}, std::string("Harbour \xC3\xA9"), std::string(300, 'm'), 52.5, 5.25, false, 45000.5});
+  waypoints.AddRow(
+      {I{2}, jetwrite::kNull, jetwrite::kNull, jetwrite::kNull, -33.9, 151.2, true, jetwrite::kNull});
+  auto& points = db.AddTable("Track data", {{"Track", ColumnType::Long},
+                                            {"Date", ColumnType::DateTime},
+                                            {"Latitude", ColumnType::Double},
+                                            {"Longitude", ColumnType::Double}});
+  for (int i = 0; i < 4; ++i) points.AddRow({I{1}, 45000.0 + i / 1440.0, 52.0 + i * 1e-4, 5.0});
+  jetwrite::Database empty;
+  empty.AddTable("System", {{"GPS datum", ColumnType::Long}});
+  for (const auto& [name, database] :
+       {std::pair{"tables.mdb", &db}, std::pair{"one-empty-table.mdb", &empty}}) {
+    const fs::path path = scratch / name;
+    database->Write(path);
+    Put("source_database", name, tracktest::ReadFile(path.string()));
+  }
+}
+
 void Texts() {
   const std::vector<std::string> texts = {
       "one\r\ntwo\r\nthree", "cr\rlone\nlf\r\n", "", "\r\n\r\n\r", "K\xC3\xB6ln\r\nM\xC3\xBCnchen\r\n",
@@ -430,6 +596,10 @@ int main(int argc, char** argv) {
   Streams();
   Texts();
   WaypointDatabases(scratch);
+  Backups(scratch);
+  Versions();
+  Registries();
+  Databases(scratch);
   fs::remove_all(scratch);
   return 0;
 }

@@ -23,7 +23,9 @@ public:
       if (r.error_occurred) continue;
       const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
       if (r.run_type == Run::RT_Aggregate && !median) continue;
-      const std::string& name = r.run_name.function_name;
+      // "BM_Name", or "BM_Name/arguments" for a benchmark with arguments.
+      const std::string name = r.run_name.args.empty() ? r.run_name.function_name
+                                                       : r.run_name.function_name + "/" + r.run_name.args;
       if (!median && medians_.count(name)) continue;
       if (median) medians_[name] = true;
       for (const char* counter : {"items_per_second", "bytes_per_second"}) {
@@ -33,7 +35,8 @@ public:
     }
   }
 
-  // Items or bytes per second of a benchmark; 0 when it did not run.
+  // Items or bytes per second of a benchmark (named as above); 0 when it did
+  // not run.
   double Rate(const std::string& name) const {
     auto it = rates_.find(name);
     return it == rates_.end() ? 0.0 : it->second;
@@ -58,6 +61,11 @@ inline void PrintRow(const char* figure, double value, const char* unit, double 
     std::snprintf(wanted, sizeof wanted, "-");
   const char* met = target <= 0 || value <= 0 ? "" : value >= target ? "yes" : "NO";
   std::printf("| %-44s | %-16s | %-14s | %-3s |\n", figure, measured, wanted, met);
+}
+
+// A row that only informs: a text in place of a measured value.
+inline void PrintText(const char* figure, const char* text) {
+  std::printf("| %-44s | %-16s | %-14s | %-3s |\n", figure, text, "-", "");
 }
 
 // Runs the benchmarks named on the command line with the reporter above.

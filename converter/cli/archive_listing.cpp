@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
 
-std::string Shown(const Str* text) { return Cp1252ToUtf8(StrText(text)); }
+std::string Shown(const Str* text) { return CodePageToUtf8(StrText(text)); }
 
 std::string Printf(const char* format, auto... values) {
   char buffer[256];

@@ -3,10 +3,12 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 #include "cli_console.h"
 #include "datum_selection.h"
+#include "gpx_conversion.h"
 #include "library_binding.h"
 #include "texts.h"
 #include "tracks_folder.h"
@@ -26,9 +28,7 @@ public:
     OwnedStr temp;
     _GetTempDir(temp);
     std::string name = std::string(temp.view()) + "ankrum3-convert-XXXXXX";
-    if (mkdtemp(name.data()) == nullptr)
-      throw std::system_error(errno, std::generic_category(),
-                              "cannot make a folder in " + std::string(temp.view()));
+    if (mkdtemp(name.data()) == nullptr) throw TracksFolderError(std::string(temp.view()));
     path_ = name;
   }
   ~PrivateTracksFolder() {
@@ -102,18 +102,35 @@ int Convert(const CommandLine& cl, const CliEnvironment& environment, const Geod
   const DatumDecision datum = DecideDatum(cl, source, geodesy, console);
   if (datum.exit != kExitSuccess) return datum.exit;
 
-  PrivateTracksFolder tracksFolder;
+  // The GPX file is made before the run, so a place it cannot go stops
+  // everything before anything is converted.
+  std::optional<GpxConversionSink> gpx;
+  if (cl.gpx) {
+    try {
+      gpx.emplace(*cl.gpx, std::string("ankrum3-convert ") + VM_PROGRAM_VERSION, cl.codePage);
+    } catch (const GpxFileError& e) {
+      console.Error(Text(TextId::CliGpxFailed, {e.what()}));
+      return kExitFailed;
+    }
+  }
+
+  // Without tracks no track file is written, and the temporary folder is
+  // not needed.
+  std::optional<PrivateTracksFolder> tracksFolder;
+  if (cl.tracks) tracksFolder.emplace();
   RunSettings settings;
   settings.database = cl.database;
   settings.targetFolder = cl.target;
   settings.convertTracks = cl.tracks;
   settings.chosenDatum = datum.datum;
-  settings.tracksFolder = tracksFolder.path();
+  if (tracksFolder) settings.tracksFolder = tracksFolder->path();
   settings.imagesFolder = environment.imagesFolder;
   settings.source = source;
   RunResult result;
   try {
-    result = RunConversion(settings, geodesy, RunObservers{console, console, console, {}, {}});
+    RunObservers observers{console, console, console, {}, {}};
+    observers.sink = gpx ? &*gpx : nullptr;
+    result = RunConversion(settings, geodesy, observers);
   } catch (const std::exception& e) {
     console.Error(Text(TextId::CliFailed, {e.what()}));
     return kExitFailed;
@@ -123,18 +140,42 @@ int Convert(const CommandLine& cl, const CliEnvironment& environment, const Geod
     console.Error(result.readerDetail);
     return kExitFailed;
   }
+  // Like the archive, the GPX file holds what was built when a step stopped.
+  bool gpxFailed = false;
+  if (gpx) {
+    try {
+      gpx->Commit();
+    } catch (const GpxFileError& e) {
+      console.Error(Text(TextId::CliGpxFailed, {e.what()}));
+      gpxFailed = true;
+    }
+  }
   if (!cl.quiet) {
     out << RunReport(cl.database, result, cl.tracks);
+    if (gpx && !gpxFailed) out << GpxReport(*gpx);
     for (const std::string& warning : result.warnings) err << Text(TextId::CliWarning, {warning}) << '\n';
   }
+  if (gpx && !gpxFailed && gpx->counts().pointsRefused > 0)
+    console.Error(Text(TextId::CliGpxPointsRefused, {std::to_string(gpx->counts().pointsRefused)}));
   if (result.outcome == RunOutcome::StepStopped) {
     console.Error(Text(TextId::CliStepStopped, {result.archive.string()}));
     return kExitStepStopped;
   }
-  return kExitSuccess;
+  return gpxFailed ? kExitStepStopped : kExitSuccess;
 }
 
 }  // namespace
+
+std::string GpxReport(const GpxConversionSink& gpx) {
+  const GpxCounts& c = gpx.counts();
+  std::string report = Text(TextId::CliReportWritten, {gpx.file().string()}) + "\n";
+  report += ReportLine(TextId::CliCountWaypoints, c.waypoints);
+  report += ReportLine(TextId::CliCountRoutes, c.routes);
+  report += ReportLine(TextId::CliCountRoutePoints, c.routePoints);
+  report += ReportLine(TextId::CliCountTracks, c.tracks);
+  report += ReportLine(TextId::CliCountTrackPoints, c.trackPoints);
+  return report;
+}
 
 std::string RunReport(const fs::path& database, const RunResult& result, bool withTracks) {
   const RunCounts& c = result.counts;

@@ -9,6 +9,7 @@
 
 #include "command_line.h"
 #include "conversion_run.h"
+#include "gpx_conversion.h"
 
 namespace conv::cli {
 
@@ -29,5 +30,7 @@ int RunCli(std::span<const std::string_view> args, const CliEnvironment& environ
 
 // The report of what a run read and wrote, in the current language.
 std::string RunReport(const std::filesystem::path& database, const RunResult& result, bool withTracks);
+// The report of what went into a conversion's GPX file, in the current language.
+std::string GpxReport(const GpxConversionSink& gpx);
 
 }  // namespace conv::cli

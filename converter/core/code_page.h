@@ -1,13 +1,22 @@
-// Conversion of the Unicode texts of the old database into the single-byte
-// Windows code page in which the library's data files keep their texts.
+// Conversion between Unicode (UTF-8) and the single-byte Windows code page in
+// which the library's data files keep their texts.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace conv {
 
 constexpr int kDefaultCodePage = 1252;
+
+// The code point of the UTF-8 sequence at s[i], moving i past it; -1, moving
+// i by one byte, for a malformed sequence (an encoded surrogate, an overlong
+// form or a value beyond U+10FFFF included).
+int32_t NextUtf8CodePoint(std::string_view s, size_t& i);
+// Appends the UTF-8 of a code point (at most U+10FFFF) to out.
+void AppendUtf8(std::string& out, uint32_t codePoint);
 
 // True when codePage is a single-byte Windows code page we can write (1250 to
 // 1258, 874, and the DOS pages 437 and 850).
@@ -18,7 +27,10 @@ bool IsSupportedCodePage(int codePage);
 // page converts as 1252.
 std::string Utf8ToCodePage(std::string_view utf8, int codePage = kDefaultCodePage);
 
-// The UTF-8 of Windows-1252 bytes, for showing the texts of data files.
-std::string Cp1252ToUtf8(std::string_view bytes);
+// The UTF-8 of text bytes in the code page: every byte becomes one character;
+// a byte the code page leaves undefined becomes U+FFFD. An unsupported code
+// page converts as 1252, whose five unassigned bytes keep their C1 control
+// characters, as Windows reads them.
+std::string CodePageToUtf8(std::string_view bytes, int codePage = kDefaultCodePage);
 
 }  // namespace conv

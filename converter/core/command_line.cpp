@@ -33,7 +33,19 @@ std::optional<int> CodePageOfValue(std::string_view value) {
   return page;
 }
 
-enum class Option { None, Target, NoTracks, Datum, ListDatums, Language, CodePage, Quiet, Version, Help };
+enum class Option {
+  None,
+  Target,
+  NoTracks,
+  Datum,
+  Gpx,
+  ListDatums,
+  Language,
+  CodePage,
+  Quiet,
+  Version,
+  Help
+};
 
 struct OptionName {
   std::string_view name;
@@ -46,6 +58,7 @@ constexpr OptionName kOptions[] = {
     {"--target", Option::Target, true},
     {"--no-tracks", Option::NoTracks, false},
     {"--datum", Option::Datum, true},
+    {"--gpx", Option::Gpx, true},
     {"--list-datums", Option::ListDatums, false},
     {"--language", Option::Language, true},
     {"--codepage", Option::CodePage, true},
@@ -137,6 +150,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args, const Local
         break;
       case Option::Datum:
         cl.datum = std::string(*value);
+        break;
+      case Option::Gpx:
+        cl.gpx = std::string(*value);
         break;
       case Option::ListDatums:
         listDatums = true;

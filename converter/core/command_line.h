@@ -21,7 +21,7 @@ namespace conv {
 // Exit statuses of ankrum3-convert (the help text lists them too).
 enum ExitCode : int {
   kExitSuccess = 0,      // converted, the archive is complete
-  kExitStepStopped = 1,  // a step stopped; the archive holds what was built
+  kExitStepStopped = 1,  // a step stopped, or the GPX file failed; the archive holds what was built
   kExitUsage = 2,        // the command line is wrong; nothing was read
   kExitFailed = 3,       // the conversion failed; nothing was written
 };
@@ -40,6 +40,7 @@ struct CommandLine {
   std::string target = ".";          // -o/--target: folder of the archive
   bool tracks = true;                // false with --no-tracks
   std::optional<std::string> datum;  // --datum: a built-in datum code, not yet checked
+  std::optional<std::string> gpx;    // --gpx: a GPX file to write beside the archive
   int32_t language = 1;              // 1 English, 2 Dutch: --language, else the locale
   int codePage = kDefaultCodePage;   // --codepage: a supported single-byte page
   bool quiet = false;                // --quiet

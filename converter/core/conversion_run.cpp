@@ -7,6 +7,7 @@
 #include "source_schema.h"
 #include "texts.h"
 #include "vmlib/backup.h"
+#include "vmlib/errors.h"
 #include "vmlib/waypoints.h"
 
 namespace conv {
@@ -52,6 +53,27 @@ struct RunObjects {
   }
 };
 
+// Deletes the run's track files unless the archive took them: a run that
+// fails writes no archive, and a window whose run failed may end without
+// emptying its tracks folder. Declared after the run's objects, so that it
+// goes first and still sees the list.
+class TrackFilesOfFailedRun {
+public:
+  explicit TrackFilesOfFailedRun(const std::vector<fs::path>& files) : files_(files) {}
+  ~TrackFilesOfFailedRun() {
+    if (archived_) return;
+    std::error_code ec;
+    for (const fs::path& file : files_) fs::remove(file, ec);
+  }
+  TrackFilesOfFailedRun(const TrackFilesOfFailedRun&) = delete;
+  TrackFilesOfFailedRun& operator=(const TrackFilesOfFailedRun&) = delete;
+  void Archived() { archived_ = true; }
+
+private:
+  const std::vector<fs::path>& files_;
+  bool archived_ = false;
+};
+
 void LoadPicture(CBmp32& bitmap, const fs::path& file) {
   int32_t status = 0;
   bitmap.Load(OwnedStr(file.string()), 1, 1, nullptr, &status);
@@ -94,7 +116,9 @@ void WriteArchive(const fs::path& archive, RunObjects& run) {
   NavBackupWrite(OwnedStr(archive.string()), kBackupDatabase | kBackupTracks, 0, OwnedStr(), run.groups.get(),
                  run.routes.get(), run.types.get(), run.waypoints.get(), trackFiles.get(), logbooks.get(),
                  nullptr, nullptr, nullptr, &status);
-  CheckStatus(status);
+  // "Write access denied" alone does not tell the user which file.
+  if (status != 0)
+    throw LibraryError(status, Text(TextId::ArchiveNotWritten, {archive.string(), ErrorToStr(status)}));
 }
 
 int64_t RowsOf(const SourceDatabase& source, const char* table) {
@@ -131,6 +155,7 @@ RunResult RunConversion(const RunSettings& settings, const GeodesyGlobals& geode
   bool failed = false;
   {
     RunObjects run;
+    TrackFilesOfFailedRun trackFiles(run.trackFiles);
     run.icon = Made(Bmp32Create(0, 0, false));
     run.overlay = Made(Bmp32Create(0, 0, false));
     run.groups = Made(WaypointGroupListCreate());
@@ -166,6 +191,7 @@ RunResult RunConversion(const RunSettings& settings, const GeodesyGlobals& geode
                           result.counts,
                           result.warnings,
                           result.stopMessage};
+    context.sink = observers.sink;
     auto startStep = [&](TextId label) {
       observers.progress.SetPartLabel(Text(label));
       observers.events.ProcessPendingEvents();
@@ -184,6 +210,7 @@ RunResult RunConversion(const RunSettings& settings, const GeodesyGlobals& geode
     startStep(TextId::PartRoutes);
     if (!failed) failed = !ImportRoutes(context);
     endStep();
+    if (observers.sink != nullptr) observers.sink->WaypointsAndRoutes(*database);
     if (!failed && settings.convertTracks) {
       startStep(TextId::PartTracks);
       failed = !ImportTracks(context, settings.tracksFolder, run.trackFiles);
@@ -198,6 +225,7 @@ RunResult RunConversion(const RunSettings& settings, const GeodesyGlobals& geode
       observers.beforeWrite(
           {*database, *run.groups, *run.routes, *run.types, *run.waypoints, run.trackFiles});
     WriteArchive(result.archive, run);
+    trackFiles.Archived();
     run.Release();
   }
   if (observers.setFormEnabled) observers.setFormEnabled(true);
@@ -217,6 +245,9 @@ fs::path DefaultImagesFolder() {
   if (!ec) {
     const fs::path beside = self.parent_path() / "images";
     if (fs::is_directory(beside, ec)) return beside;
+    // An installed tree moved to another prefix keeps its layout.
+    const fs::path installed = (self.parent_path() / VM_IMAGESDIR_FROM_BINDIR).lexically_normal();
+    if (fs::is_directory(installed, ec)) return installed;
   }
   return fs::path(VM_INSTALL_IMAGESDIR);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion_sink.h"
 #include "library_binding.h"
 #include "library_status.h"
 #include "message_box.h"
@@ -34,7 +35,8 @@ struct RunSettings {
   // null when tracks are left out: only waypoints of key 0 then fail.
   const GeodeticDatum* chosenDatum = nullptr;
   // Existing folder that receives the track files (the wizard's tracks
-  // folder); they stay there after the run.
+  // folder); they stay there after a run that writes the archive, and go
+  // when the run throws. Unused without tracks.
   std::filesystem::path tracksFolder;
   // Folder of default_icon.tga and default_overlay.tga, the default type's
   // pictures; empty: DefaultImagesFolder().
@@ -106,19 +108,23 @@ struct RunObservers {
   std::function<void(bool enabled)> setFormEnabled;
   // Called just before the archive is written; may be empty.
   std::function<void(const ArchiveContents& contents)> beforeWrite;
+  // Fed with the waypoints, routes and full-resolution tracks; may be null.
+  ConversionSink* sink = nullptr;
 };
 
 // Runs a conversion. Messages are shown in the library's current language.
-// Throws, after releasing every object of the run (the form then stays
-// disabled): LibraryError for a library status, SourceValueError for a value
-// the conversion cannot read (naming table, column, row and key), DatumError
-// for a datum it cannot build, and std::invalid_argument when tracks are to
-// be converted without a chosen datum. The source file is only read.
+// Throws, after releasing every object of the run and deleting the track
+// files it wrote (the form then stays disabled): LibraryError for a library
+// status, SourceValueError for a value the conversion cannot read (naming
+// table, column, row and key), DatumError for a datum it cannot build, and
+// std::invalid_argument when tracks are to be converted without a chosen
+// datum. The source file is only read.
 RunResult RunConversion(const RunSettings& settings, const GeodesyGlobals& geodesy,
                         const RunObservers& observers);
 
 // The default pictures' folder: "images" beside the running executable, else
-// the installed data folder.
+// the installed data folder as seen from the executable (an install moved to
+// another prefix), else the installed data folder.
 std::filesystem::path DefaultImagesFolder();
 
 }  // namespace conv

@@ -133,7 +133,7 @@ const GeodeticDatum* SourceDatums::DefinedDatum(int32_t key, size_t row) {
 std::optional<int32_t> SourceDatums::GpsDatumKey() const {
   const SourceTable& system = Table("System");
   if (!system.HasColumn("GPS datum"))
-    throw SourceValueError("Table " + system.name() + " has no column GPS datum");
+    throw SourceValueError(Text(TextId::SourceNoColumn, {system.name(), "GPS datum"}));
   if (system.rowCount() == 0 || system.IsNull(0, "GPS datum")) return std::nullopt;
   return system.ReadInteger(0, "GPS datum");
 }

@@ -16,6 +16,7 @@
 #include "message_box.h"
 #include "run_observer.h"
 #include "source_database.h"
+#include "source_index.h"
 #include "vmlib/waypoints.h"
 
 namespace conv {
@@ -56,10 +57,14 @@ struct ImportContext {
   std::string& stopMessage;  // the message of a step that stopped
   NameIndex<CWaypointType> types = {};
   NameIndex<CWaypoint> waypoints = {};
+  ConversionSink* sink = nullptr;  // gets every kept track point; may be null
 };
 
 // Shows the message of a step that stops (error box, OK) and keeps it.
 void StopStep(ImportContext& context, std::string message);
+// Throws LibraryError unless status is 0; the message names the row and the
+// column whose value the library refused (a name too long for the store).
+void CheckValueStatus(int32_t status, const SourceRow& row, std::string_view column);
 // A table a step looks rows up in; one that is missing cannot be queried,
 // which ends the run (SourceValueError with the table-not-opened message).
 const SourceTable& LookupTable(const ImportContext& context, const char* name);

@@ -9,6 +9,7 @@
 #include "source_index.h"
 #include "step_progress.h"
 #include "texts.h"
+#include "vmlib/errors.h"
 #include "vmlib/tracks.h"
 
 namespace conv {
@@ -38,6 +39,17 @@ std::vector<size_t> RowsByDate(const SourceTable& data, const std::vector<size_t
 class ConvertedTrack {
 public:
   ConvertedTrack() : track_(Made(NavTrackCreate1(1))) {}
+  // A track that a failure leaves unfinished takes its files with it: the
+  // run writes no archive then, and nothing may stay behind in the folder.
+  ~ConvertedTrack() {
+    if (finished_) return;
+    track_.reset();
+    std::error_code ec;
+    for (const std::string& file : parts_) std::filesystem::remove(file, ec);
+    if (!current_.empty()) std::filesystem::remove(current_, ec);
+  }
+  ConvertedTrack(const ConvertedTrack&) = delete;
+  ConvertedTrack& operator=(const ConvertedTrack&) = delete;
 
   void Name(const std::filesystem::path& file, const std::string& name) {
     track_->SetFileName(OwnedStr(file.string()));
@@ -47,7 +59,7 @@ public:
   void Add(double date, const double position[2]) {
     int32_t status = 0;
     track_->AddTrackPoint(date, position, &status);
-    CheckStatus(status);
+    CheckWritten(status);
     const std::string_view now = StrText(track_->GetFileName());
     if (now != current_) {
       parts_.push_back(current_);
@@ -60,16 +72,26 @@ public:
     if (track_->GetPointCount() > 1) {
       int32_t status = 0;
       track_->SaveToFile(OwnedStr(current_), &status);
-      CheckStatus(status);
+      CheckWritten(status);
       parts_.push_back(current_);
     }
+    finished_ = true;
     return std::move(parts_);
   }
 
 private:
+  // The track writes through to its file as points come in, so a full or
+  // read-only temporary folder shows here; "The disk is full" alone would
+  // not tell the user which disk.
+  void CheckWritten(int32_t status) const {
+    if (status != 0)
+      throw LibraryError(status, Text(TextId::TrackFileNotWritten, {current_, ErrorToStr(status)}));
+  }
+
   ObjectPtr<CNavTrack> track_;
   std::string current_;
   std::vector<std::string> parts_;
+  bool finished_ = false;
 };
 
 int64_t PointsIn(const std::string& file) {
@@ -106,7 +128,9 @@ bool ImportTracks(ImportContext& context, const std::filesystem::path& tracksFol
     const double key = row.Float("Track");
     const std::string keyText = row.TextUtf8("Track");
     ConvertedTrack track;
-    track.Name(tracksFolder / ("Ankrum3Track (" + keyText + ").trk"), row.Text("Description"));
+    const std::string name = row.Text("Description");
+    track.Name(tracksFolder / ("Ankrum3Track (" + keyText + ").trk"), name);
+    if (context.sink != nullptr) context.sink->BeginTrack(name);
 
     for (const size_t p : RowsByDate(*data, pointsOfTrack.Find(key))) {
       const SourceRow point(*data, p, "Track");
@@ -120,8 +144,11 @@ bool ImportTracks(ImportContext& context, const std::filesystem::path& tracksFol
       }
       double position[3] = {latitude, longitude, 0.0};
       TransformToWgs84(context.geodesy, context.chosenDatum, position);
+      // Every kept source point, before the logging track thins them.
+      if (context.sink != nullptr) context.sink->TrackPoint(date, position[0], position[1]);
       track.Add(date, position);
     }
+    if (context.sink != nullptr) context.sink->EndTrack();
     for (std::string& file : track.Finish()) {
       // Tracks sharing a key share a file; it goes into the archive once.
       if (!listed.insert(file).second) continue;

@@ -58,7 +58,7 @@ bool ImportWaypointTypes(ImportContext& context) {
     if (type == nullptr) throw std::bad_alloc();
     int32_t status = 0;
     type->SetName(OwnedStr(row.Text("Description")), &status);
-    CheckStatus(status);
+    CheckValueStatus(status, row, "Description");
     context.types.Add(type);
     progress.RowDone();
   }

@@ -43,7 +43,7 @@ bool ImportWaypoints(ImportContext& context) {
     CWaypoint* waypoint = context.database.CreateWaypoint(&origin, type);
     if (waypoint == nullptr) throw std::bad_alloc();
     waypoint->SetName(OwnedStr(row.Text("Description")), &status);
-    CheckStatus(status);
+    CheckValueStatus(status, row, "Description");
     waypoint->SetLatitude(row.Float("Latitude") * kRadiansPerDegree, &status);
     CheckStatus(status);
     waypoint->SetLongitude(row.Float("Longitude") * kRadiansPerDegree, &status);

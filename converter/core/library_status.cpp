@@ -9,6 +9,9 @@ namespace conv {
 
 LibraryError::LibraryError(int32_t status) : std::runtime_error(ErrorToStr(status)), status_(status) {}
 
+LibraryError::LibraryError(int32_t status, const std::string& message)
+    : std::runtime_error(message), status_(status) {}
+
 void CheckStatus(int32_t status) {
   if (status != 0) throw LibraryError(status);
 }

@@ -17,6 +17,9 @@ namespace conv {
 class LibraryError : public std::runtime_error {
 public:
   explicit LibraryError(int32_t status);
+  // The same status with a message that says what was refused, the
+  // library's text included.
+  LibraryError(int32_t status, const std::string& message);
   int32_t status() const { return status_; }
 
 private:

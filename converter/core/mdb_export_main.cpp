@@ -10,6 +10,7 @@
 #include <mdbtools.h>
 // clang-format on
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -120,6 +121,16 @@ void PutFixed(conv::SourceStreamWriter& out, const MdbColumn* col, const unsigne
   }
 }
 
+// A Jet file grows by whole pages, so a size that is no whole number of
+// pages means the file was cut short; libmdb would take the missing pages
+// for absent rows, or loop on them.
+bool WholePages(MdbHandle* mdb) {
+  struct stat st {};
+  const off_t page = static_cast<off_t>(mdb->fmt->pg_size);
+  return fstat(fileno(mdb->f->stream), &st) == 0 && page > 0 && st.st_size >= 2 * page &&
+         st.st_size % page == 0;
+}
+
 // Reads every row of a table; streams them only when out is not null.
 int ReadTable(MdbHandle* mdb, MdbCatalogEntry* entry, conv::SourceStreamWriter* out) {
   MdbTableDef* table = mdb_read_table(entry);
@@ -148,8 +159,10 @@ int ReadTable(MdbHandle* mdb, MdbCatalogEntry* entry, conv::SourceStreamWriter* 
   }
   if (out != nullptr) out->BeginTable(entry->object_name, columns);
   mdb_rewind_table(table);
+  unsigned rows = 0;
   const char* trueText = mdb->boolean_true_value != nullptr ? mdb->boolean_true_value : "1";
   while (mdb_fetch_row(table)) {
+    ++rows;
     if (out == nullptr) continue;
     out->BeginRow();
     // Memo reads may leave another page in the buffer; the fixed values
@@ -181,9 +194,14 @@ int ReadTable(MdbHandle* mdb, MdbCatalogEntry* entry, conv::SourceStreamWriter* 
       out->Clear();
     }
   }
+  // Fewer rows than the table's definition counts: some of its pages are
+  // missing, and libmdb ends the table there without a word. This holds for
+  // the catalog too, whose lost rows would be lost tables. (A sound file may
+  // hold more rows in a system table than its definition counts.)
+  const bool complete = rows >= table->num_rows;
   if (out != nullptr) out->EndTable();
   mdb_free_tabledef(table);
-  return 0;
+  return complete ? 0 : 3;
 }
 
 }  // namespace
@@ -204,8 +222,14 @@ int main(int argc, char** argv) {
 
   MdbHandle* mdb = mdb_open(argv[2], MDB_NOFLAGS);
   if (mdb == nullptr) return 3;
+  if (!WholePages(mdb)) {
+    mdb_close(mdb);
+    return 3;
+  }
   mdb_set_bind_size(mdb, kBindBytes);
-  if (mdb_read_catalog(mdb, MDB_TABLE) == nullptr) {
+  // Every file lists at least its catalog among its tables; an empty list
+  // means the catalog's pages could not be read.
+  if (mdb_read_catalog(mdb, MDB_TABLE) == nullptr || mdb->num_catalog == 0) {
     mdb_close(mdb);
     return 3;
   }

@@ -14,6 +14,7 @@
 
 #include "helper_location.h"
 #include "source_stream.h"
+#include "texts.h"
 
 extern char** environ;
 
@@ -172,7 +173,7 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string DamagedDatabaseMessage(const fs::path& path) {
-  return "The database file \"" + path.string() + "\" is damaged or is not an Access database.";
+  return Text(TextId::DatabaseDamaged, {path.string()});
 }
 
 bool SourceDatabase::Fail(const std::string& message, const std::string& detail) {
@@ -195,17 +196,14 @@ bool SourceDatabase::Open(const fs::path& path, const SourceOpenOptions& options
   failureDetail_.clear();
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
-  if (ec || !fs::exists(st))
-    return Fail("The database file \"" + path.string() + "\" does not exist.", "no such file");
-  if (fs::is_directory(st))
-    return Fail("\"" + path.string() + "\" is a folder, not a database file.", "a folder");
+  if (ec || !fs::exists(st)) return Fail(Text(TextId::DatabaseMissing, {path.string()}), "no such file");
+  if (fs::is_directory(st)) return Fail(Text(TextId::DatabaseIsFolder, {path.string()}), "a folder");
   const uint64_t size = fs::file_size(path, ec);
   if (ec) return Fail(DamagedDatabaseMessage(path), "the size cannot be read");
   if (!LooksLikeAccessFile(path)) return Fail(DamagedDatabaseMessage(path), "no Access file header");
 
   const fs::path helper = options.helper.empty() ? FindReaderHelper() : options.helper;
-  if (helper.empty())
-    return Fail("The database reader ankrum3-mdbread is missing; reinstall the converter.", "no helper");
+  if (helper.empty()) return Fail(Text(TextId::ReaderMissing), "no helper");
   const uint64_t cap = options.limits.outputBytes != 0 ? options.limits.outputBytes : size * 64 + (16u << 20);
   const std::chrono::milliseconds timeLimit =
       options.limits.time.count() != 0

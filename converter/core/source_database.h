@@ -4,7 +4,8 @@
 // helper process (ankrum3-mdbread) under a time limit, a memory limit and caps
 // on what it may write; the tables come back over a pipe and are checked
 // before they are used. Every failure leaves the object closed with a message
-// for the user (naming the file) and nothing on the terminal.
+// for the user (naming the file, in the current language) and nothing on the
+// terminal.
 #pragma once
 
 #include <chrono>
@@ -44,7 +45,8 @@ public:
   void Close();
   bool IsOpen() const { return open_; }
 
-  // For the user, in English, naming the file: set when Open fails.
+  // For the user, in the current language, naming the file: set when Open
+  // fails.
   const std::string& errorMessage() const { return errorMessage_; }
   // What exactly went wrong (signal, limit, exit code), for logs and tests.
   const std::string& failureDetail() const { return failureDetail_; }

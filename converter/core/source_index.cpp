@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "texts.h"
+
 namespace conv {
 
 std::optional<int64_t> KeyOf(const SourceValue& value) {
@@ -23,8 +25,7 @@ std::optional<double> NumberOf(const SourceValue& value) {
 }
 
 void RequireColumn(const SourceTable& table, std::string_view column) {
-  if (!table.HasColumn(column))
-    throw SourceValueError("Table " + table.name() + " has no column " + std::string(column));
+  if (!table.HasColumn(column)) throw SourceValueError(Text(TextId::SourceNoColumn, {table.name(), column}));
 }
 
 }  // namespace
@@ -102,6 +103,10 @@ std::string SourceRow::Text(std::string_view column) const {
 }
 std::string SourceRow::TextUtf8(std::string_view column) const {
   return Keyed([&] { return table_.ReadTextUtf8(row_, column); });
+}
+
+std::string SourceRow::ValueMessage(std::string_view column, std::string_view what) const {
+  return table_.ValueMessage(row_, column, what) + (key_.empty() ? "" : " (" + key_ + ")");
 }
 
 }  // namespace conv

@@ -83,6 +83,10 @@ public:
   std::string Text(std::string_view column) const;      // in the table's code page
   std::string TextUtf8(std::string_view column) const;  // for messages and paths
 
+  // A message about the value in column, in the current language, naming
+  // the table, the column, the row and its key.
+  std::string ValueMessage(std::string_view column, std::string_view what) const;
+
 private:
   template <typename Read>
   auto Keyed(Read read) const;

@@ -6,8 +6,6 @@
 namespace conv {
 namespace {
 
-constexpr char kMagic[6] = {'V', 'M', 'S', 'R', 'C', '\0'};
-constexpr uint32_t kVersion = 1;
 constexpr size_t kMaxColumns = 256;
 
 bool KindKnown(uint8_t k) { return k <= static_cast<uint8_t>(SourceKind::Text); }
@@ -31,62 +29,6 @@ bool CellFits(SourceKind kind, uint8_t tag) {
 }
 
 }  // namespace
-
-SourceStreamWriter::SourceStreamWriter(uint8_t jetVersion) {
-  Put(kMagic, sizeof kMagic);
-  const uint8_t v[4] = {kVersion, 0, 0, 0};
-  Put(v, 4);
-  out_.push_back(static_cast<char>(jetVersion));
-}
-
-void SourceStreamWriter::PutName(std::string_view s) {
-  const size_t n = std::min<size_t>(s.size(), 0xFFFF);
-  const uint8_t len[2] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
-  Put(len, 2);
-  Put(s.data(), n);
-}
-
-void SourceStreamWriter::BeginTable(std::string_view name, const std::vector<SourceColumn>& columns) {
-  out_.push_back('T');
-  PutName(name);
-  const uint8_t n[2] = {static_cast<uint8_t>(columns.size()), static_cast<uint8_t>(columns.size() >> 8)};
-  Put(n, 2);
-  for (const SourceColumn& c : columns) {
-    PutName(c.name);
-    out_.push_back(static_cast<char>(c.kind));
-  }
-}
-
-void SourceStreamWriter::Integer(int64_t v) {
-  out_.push_back(1);
-  uint8_t b[8];
-  for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i));
-  Put(b, 8);
-}
-
-void SourceStreamWriter::Float(double v) {
-  out_.push_back(2);
-  uint64_t bits;
-  std::memcpy(&bits, &v, 8);
-  uint8_t b[8];
-  for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(bits >> (8 * i));
-  Put(b, 8);
-}
-
-void SourceStreamWriter::Text(std::string_view v) {
-  out_.push_back(5);
-  const uint32_t n = static_cast<uint32_t>(v.size());
-  const uint8_t b[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
-                        static_cast<uint8_t>(n >> 24)};
-  Put(b, 4);
-  Put(v.data(), v.size());
-}
-
-std::string SourceStreamWriter::Take() {
-  std::string s;
-  s.swap(out_);
-  return s;
-}
 
 // Bounds-checked cursor over the bytes at hand. Running out of them is not
 // an error but a wait for the next piece: short() tells the two apart.
@@ -170,7 +112,7 @@ bool SourceStreamParser::Feed(std::string_view bytes) {
 bool SourceStreamParser::Finish(ParsedSource& out) {
   if (failed_) return false;
   if (part_ != Part::Ended) {
-    return Fail(part_ == Part::Header && pending_.size() < sizeof kMagic
+    return Fail(part_ == Part::Header && pending_.size() < sizeof kSourceStreamMagic
                     ? "the reader's output does not start with its magic"
                     : "the reader's output is malformed or incomplete");
   }
@@ -194,17 +136,17 @@ SourceStreamParser::Step SourceStreamParser::ParseOne(Cursor& in) {
 }
 
 SourceStreamParser::Step SourceStreamParser::ParseHeader(Cursor& in) {
-  char magic[sizeof kMagic];
+  char magic[sizeof kSourceStreamMagic];
   if (!in.Bytes(magic, std::min(sizeof magic, in.left()))) return Step::NeedMore;
-  if (std::memcmp(magic, kMagic, in.used()) != 0) {
+  if (std::memcmp(magic, kSourceStreamMagic, in.used()) != 0) {
     Fail("the reader's output does not start with its magic");
     return Step::Malformed;
   }
-  if (in.used() < sizeof kMagic) return Step::NeedMore;
+  if (in.used() < sizeof kSourceStreamMagic) return Step::NeedMore;
   const uint64_t version = in.Uint(4);
   const uint8_t jetVersion = in.U8();
   if (!in.ok()) return Step::NeedMore;
-  if (version != kVersion) {
+  if (version != kSourceStreamVersion) {
     Fail("the reader's output has an unknown version");
     return Step::Malformed;
   }

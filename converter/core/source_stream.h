@@ -20,6 +20,9 @@
 
 namespace conv {
 
+inline constexpr char kSourceStreamMagic[6] = {'V', 'M', 'S', 'R', 'C', '\0'};
+inline constexpr uint32_t kSourceStreamVersion = 1;
+
 // Appends the stream's pieces to a byte buffer.
 class SourceStreamWriter {
 public:

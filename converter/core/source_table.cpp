@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "texts.h"
+
 namespace conv {
 namespace {
 
@@ -43,14 +45,17 @@ std::string ShortestDecimal(double d) {
 
 }  // namespace
 
-SourceTable::SourceTable(std::string name, std::vector<SourceColumn> columns, int codePage)
-    : name_(std::move(name)), columns_(std::move(columns)), cells_(columns_.size()), codePage_(codePage) {}
-
 int SourceTable::FindColumn(std::string_view name) const {
   for (size_t i = 0; i < columns_.size(); ++i) {
     if (SameNameIgnoringCase(columns_[i].name, name)) return static_cast<int>(i);
   }
   return -1;
+}
+
+std::string SourceTable::ValueMessage(size_t row, std::string_view column, std::string_view what) const {
+  const int c = FindColumn(column);
+  const std::string_view name = c < 0 ? column : std::string_view(columns_[static_cast<size_t>(c)].name);
+  return Text(TextId::SourceValueAt, {name_, name, std::to_string(row + 1), what});
 }
 
 void SourceTable::AddRow(std::span<const SourceCell> cells) {
@@ -76,13 +81,12 @@ void SourceTable::AddRow(std::span<const SourceCell> cells) {
 }
 
 void SourceTable::Fail(size_t row, size_t column, const std::string& what) const {
-  throw SourceValueError("Table " + name_ + ", column " + columns_[column].name + ", row " +
-                         std::to_string(row + 1) + ": " + what);
+  throw SourceValueError(ValueMessage(row, columns_[column].name, what));
 }
 
 size_t SourceTable::Locate(size_t row, std::string_view column) const {
   const int c = FindColumn(column);
-  if (c < 0) throw SourceValueError("Table " + name_ + " has no column " + std::string(column));
+  if (c < 0) throw SourceValueError(Text(TextId::SourceNoColumn, {name_, column}));
   if (row >= rows_)
     throw SourceValueError("Table " + name_ + ", column " + std::string(column) + ": no row " +
                            std::to_string(row + 1) + " (the table has " + std::to_string(rows_) + ")");
@@ -142,13 +146,13 @@ double SourceTable::FloatAt(size_t row, size_t c) const {
         const std::string_view text = TextAt(row, c);
         double d;
         if (ParseNumber(text, d)) return d;
-        Fail(row, c, "the text \"" + std::string(text) + "\" is not a number");
+        Fail(row, c, Text(TextId::SourceTextNotNumber, {text}));
       }
       case SourceKind::Other:
         break;
     }
   }
-  Fail(row, c, "Null cannot be read as a number");
+  Fail(row, c, Text(TextId::SourceNullNumber));
 }
 
 double SourceTable::ReadFloat(size_t row, std::string_view column) const {
@@ -160,20 +164,20 @@ int32_t SourceTable::ReadInteger(size_t row, std::string_view column) const {
   if (columns_[c].kind == SourceKind::Integer && !NullAt(row, c)) {
     const auto i = static_cast<int64_t>(cells_[c].bits[row]);
     if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max())
-      Fail(row, c, std::to_string(i) + " is outside the integer range");
+      Fail(row, c, Text(TextId::SourceOutOfRange, {std::to_string(i)}));
     return static_cast<int32_t>(i);
   }
   const double d = FloatAt(row, c);
   const double rounded = std::nearbyint(d);  // the default rounding mode: half to even
   if (!(rounded >= std::numeric_limits<int32_t>::min() && rounded <= std::numeric_limits<int32_t>::max()))
-    Fail(row, c, ShortestDecimal(d) + " is outside the integer range");
+    Fail(row, c, Text(TextId::SourceOutOfRange, {ShortestDecimal(d)}));
   return static_cast<int32_t>(rounded);
 }
 
 double SourceTable::ReadDateTime(size_t row, std::string_view column) const {
   const size_t c = Locate(row, column);
   if (columns_[c].kind == SourceKind::Text && !NullAt(row, c))
-    Fail(row, c, "a text cannot be read as a date");
+    Fail(row, c, Text(TextId::SourceTextNotDate));
   return FloatAt(row, c);
 }
 

@@ -16,8 +16,8 @@
 namespace conv {
 
 // A read that cannot give a value: a Null in a number, a text that is not a
-// number, a value out of range, a missing column. The message names the
-// table, the column and the row (counted from 1).
+// number, a value out of range, a missing column. The message, in the
+// current language, names the table, the column and the row (counted from 1).
 class SourceValueError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
@@ -50,7 +50,8 @@ struct SourceCell {
 
 class SourceTable {
 public:
-  SourceTable(std::string name, std::vector<SourceColumn> columns, int codePage = kDefaultCodePage);
+  SourceTable(std::string name, std::vector<SourceColumn> columns, int codePage = kDefaultCodePage)
+      : name_(std::move(name)), columns_(std::move(columns)), cells_(columns_.size()), codePage_(codePage) {}
 
   const std::string& name() const { return name_; }
   const std::vector<SourceColumn>& columns() const { return columns_; }
@@ -77,6 +78,9 @@ public:
   std::string ReadText(size_t row, std::string_view column) const;
   std::string ReadTextUtf8(size_t row, std::string_view column) const;
   SourceValue Value(size_t row, std::string_view column) const;
+  // A message about a value, in the current language: "Table Waypoints,
+  // column Latitude, row 2: " followed by what is wrong.
+  std::string ValueMessage(size_t row, std::string_view column, std::string_view what) const;
 
   // Appends a row of one cell per column, each Null or of its column's kind
   // (the reader's stream is checked for that before its rows are added).

@@ -98,6 +98,33 @@ constexpr TextRow kTexts[] = {
       "(major axis %s m, minor axis %s m).",
       "De ellipsoïde met sleutel %s in de opgegeven Ankrum 3 database heeft onbruikbare assen "
       "(halve lange as %s m, halve korte as %s m)."}},
+    {TextId::SourceValueAt, {"Table %s, column %s, row %s: %s", "Tabel %s, kolom %s, rij %s: %s"}},
+    {TextId::SourceNoColumn, {"Table %s has no column %s", "Tabel %s heeft geen kolom %s"}},
+    {TextId::SourceNullNumber, {"Null cannot be read as a number", "Null kan niet als getal worden gelezen"}},
+    {TextId::SourceTextNotNumber, {"the text \"%s\" is not a number", "de tekst \"%s\" is geen getal"}},
+    {TextId::SourceOutOfRange,
+     {"%s is outside the integer range", "%s valt buiten het bereik van de gehele getallen"}},
+    {TextId::SourceTextNotDate,
+     {"a text cannot be read as a date", "een tekst kan niet als datum worden gelezen"}},
+    {TextId::DatabaseMissing,
+     {"The database file \"%s\" does not exist.", "Het databasebestand \"%s\" bestaat niet."}},
+    {TextId::DatabaseIsFolder,
+     {"\"%s\" is a folder, not a database file.", "\"%s\" is een map, geen databasebestand."}},
+    {TextId::DatabaseDamaged,
+     {"The database file \"%s\" is damaged or is not an Access database.",
+      "Het databasebestand \"%s\" is beschadigd of is geen Access-database."}},
+    {TextId::ReaderMissing,
+     {"The database reader ankrum3-mdbread is missing; reinstall the converter.",
+      "Het leesprogramma ankrum3-mdbread ontbreekt; installeer de converter opnieuw."}},
+    {TextId::ArchiveNotWritten,
+     {"The archive %s cannot be written: %s", "Het archief %s kan niet worden geschreven: %s"}},
+    {TextId::TrackFileNotWritten,
+     {"The track file %s cannot be written: %s", "Het trajectbestand %s kan niet worden geschreven: %s"}},
+    {TextId::TracksFolderNotMade,
+     {"No folder for the track files can be made in the temporary folder %s. "
+      "Set TMPDIR to a folder you can write to.",
+      "In de tijdelijke map %s kan geen map voor de trajectbestanden worden gemaakt. "
+      "Stel TMPDIR in op een map waarin u kunt schrijven."}},
 
     {TextId::CliUsage,
      {"Usage: ankrum3-convert [options] DATABASE.mdb\n"
@@ -109,6 +136,8 @@ constexpr TextRow kTexts[] = {
       "      --no-tracks       leave the tracks out\n"
       "      --datum CODE      datum of the track points and of waypoints without a datum of their own\n"
       "                        (default: the database's GPS datum)\n"
+      "      --gpx FILE        also write every waypoint, route and track as GPX 1.1, the tracks\n"
+      "                        with every point of the database (before thinning)\n"
       "      --list-datums     list the datum codes and stop\n"
       "      --language en|nl  language of the messages (default: from the locale)\n"
       "      --codepage N      code page of the texts in the archive (default: 1252)\n"
@@ -116,8 +145,8 @@ constexpr TextRow kTexts[] = {
       "      --version         show the version and stop\n"
       "      --help            show this help and stop\n"
       "\n"
-      "Exit status: 0 converted; 1 a step stopped (the archive holds what was built);\n"
-      "2 wrong command line; 3 conversion failed (nothing written).\n",
+      "Exit status: 0 converted; 1 a step stopped, or the GPX file could not be written (the archive\n"
+      "holds what was built); 2 wrong command line; 3 conversion failed (nothing written).\n",
       "Gebruik: ankrum3-convert [opties] DATABASE.mdb\n"
       "Zet de waypoints, routes en trajecten van een Ankrum Pro 3 database om in het backup-archief "
       "Ankrum3.a4db.\n"
@@ -127,6 +156,8 @@ constexpr TextRow kTexts[] = {
       "      --no-tracks       trajecten niet overnemen\n"
       "      --datum CODE      datum van de trajectpunten en van waypoints zonder eigen datum\n"
       "                        (standaard: de GPS-datum van de database)\n"
+      "      --gpx BESTAND     ook alle waypoints, routes en trajecten als GPX 1.1 schrijven, de\n"
+      "                        trajecten met elk punt van de database (voor het uitdunnen)\n"
       "      --list-datums     de datumcodes tonen en stoppen\n"
       "      --language en|nl  taal van de meldingen (standaard: volgens de locale)\n"
       "      --codepage N      codetabel van de teksten in het archief (standaard: 1252)\n"
@@ -134,8 +165,9 @@ constexpr TextRow kTexts[] = {
       "      --version         de versie tonen en stoppen\n"
       "      --help            deze hulp tonen en stoppen\n"
       "\n"
-      "Afsluitcode: 0 geconverteerd; 1 een stap is gestopt (het archief bevat wat gemaakt is);\n"
-      "2 onjuiste opdrachtregel; 3 conversie mislukt (niets geschreven).\n"}},
+      "Afsluitcode: 0 geconverteerd; 1 een stap is gestopt, of het GPX-bestand kon niet worden\n"
+      "geschreven (het archief bevat wat gemaakt is); 2 onjuiste opdrachtregel; 3 conversie\n"
+      "mislukt (niets geschreven).\n"}},
     {TextId::CliUnknownOption, {"Unknown option: %s", "Onbekende optie: %s"}},
     {TextId::CliMissingValue, {"The option %s needs a value.", "De optie %s heeft een waarde nodig."}},
     {TextId::CliNoDatabase, {"No database given.", "Geen database opgegeven."}},
@@ -180,6 +212,12 @@ constexpr TextRow kTexts[] = {
       "De conversie is voortijdig gestopt; %s bevat wat daarvoor geconverteerd was."}},
     {TextId::CliFailed,
      {"The conversion failed: %s\nNothing was written.", "De conversie is mislukt: %s\nEr is niets geschreven."}},
+    {TextId::CliGpxFailed,
+     {"The GPX file could not be written: %s", "Het GPX-bestand kon niet worden geschreven: %s"}},
+    {TextId::CliGpxPointsRefused,
+     {"%s points lie where GPX cannot hold them (a latitude beyond 90\u00B0) and are not in the GPX file.",
+      "%s punten liggen waar GPX ze niet kan bevatten (een breedte voorbij 90\u00B0) en staan niet in het "
+      "GPX-bestand."}},
 };
 // clang-format on
 

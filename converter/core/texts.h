@@ -66,6 +66,20 @@ enum class TextId : int {
   DatumKeyMissing,      // datum key: no row of Datums has it
   EllipsoidKeyMissing,  // ellipsoid key, datum key
   EllipsoidInvalid,     // ellipsoid key, major axis, minor axis (metres)
+  SourceValueAt,        // table, column, row (from 1), what is wrong with the value
+  SourceNoColumn,       // table, column
+  SourceNullNumber,     // what is wrong: a Null where a number must be
+  SourceTextNotNumber,  // ... a text that spells no number; the text
+  SourceOutOfRange,     // ... a number beyond the integers; the number
+  SourceTextNotDate,    // ... a text where a date must be
+  // The old database's file, and the files the conversion writes.
+  DatabaseMissing,      // the file
+  DatabaseIsFolder,     // the path
+  DatabaseDamaged,      // the file
+  ReaderMissing,        // the reader helper cannot be found
+  ArchiveNotWritten,    // the archive, the library's reason
+  TrackFileNotWritten,  // the track file, the library's reason
+  TracksFolderNotMade,  // the temporary folder
   // The command line of ankrum3-convert.
   CliUsage,          // the help text
   CliUnknownOption,  // the option
@@ -91,9 +105,11 @@ enum class TextId : int {
   CliCountSkipped,
   CliCountTrackFiles,
   CliCountKept,
-  CliWarning,      // the warning
-  CliStepStopped,  // the archive
-  CliFailed,       // the reason
+  CliWarning,           // the warning
+  CliStepStopped,       // the archive
+  CliFailed,            // the reason
+  CliGpxFailed,         // the reason (naming the file)
+  CliGpxPointsRefused,  // the number of points
   Count
 };
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "library_status.h"
+#include "texts.h"
 #include "vmlib/files.h"
 
 namespace conv {
@@ -76,9 +77,14 @@ void DeleteFolderTree(const fs::path& folder) {
   DeleteTree(folder);
 }
 
+TracksFolderError::TracksFolderError(const fs::path& temporaryFolder)
+    : std::runtime_error(Text(TextId::TracksFolderNotMade, {temporaryFolder.string()})) {}
+
 void PrepareEmptyFolder(const fs::path& folder) {
   DeleteFolderTree(folder);
-  fs::create_directories(folder);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) throw TracksFolderError(folder.parent_path());
 }
 
 }  // namespace conv

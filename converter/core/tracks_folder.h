@@ -3,8 +3,17 @@
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 
 namespace conv {
+
+// No folder for the track files can be made in the temporary folder. The
+// message, in the current language, names that folder and says how to
+// choose another.
+class TracksFolderError : public std::runtime_error {
+public:
+  explicit TracksFolderError(const std::filesystem::path& temporaryFolder);
+};
 
 // The library's temporary folder (_GetTempDir) + "GPXTracks".
 std::filesystem::path DefaultTracksFolder();
@@ -20,8 +29,8 @@ std::filesystem::path DefaultTracksFolder();
 void DeleteFolderTree(const std::filesystem::path& folder);
 
 // DeleteFolderTree, then creates the folder anew (and any missing parent).
-// Throws as DeleteFolderTree, and std::filesystem::filesystem_error when the
-// folder cannot be created.
+// Throws as DeleteFolderTree, and TracksFolderError (naming the folder's
+// parent) when the folder cannot be created.
 void PrepareEmptyFolder(const std::filesystem::path& folder);
 
 }  // namespace conv

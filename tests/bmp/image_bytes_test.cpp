@@ -72,12 +72,12 @@ struct Pcx {
 class ImageBytes : public ::testing::Test {
 protected:
   // Loads bytes saved under the name into a fresh bitmap; returns the status.
-  int32_t Load(const std::string& name, const Bytes& bytes, int32_t alphaOption = 0) {
+  int32_t Load(const std::string& name, const Bytes& bytes, int32_t alphaOption = 0, int32_t scale = 1) {
     const std::string path = dir_.str() + "/" + name;
     WriteBytes(path, bytes);
     bmp_ = NewBmp32(0, 0);
     int32_t status = -1;
-    bmp_->Load(MakeStr(path).get(), 1, alphaOption, nullptr, &status);
+    bmp_->Load(MakeStr(path).get(), scale, alphaOption, nullptr, &status);
     return status;
   }
   vmtest::TempDir dir_;
@@ -262,6 +262,11 @@ std::vector<ErrorCase> ErrorCases() {
   cases.push_back({"bmp truncated rows", "a.bmp", Bmp40(2, 2, 24, 0, {}, Bytes(9, 0)), 0x10009});
   cases.push_back(
       {"bmp RLE8 move out of the image", "a.bmp", Bmp40(2, 1, 8, 1, {0}, Bytes{0, 2, 0, 5}), 0x1001F});
+  // 20000 x 16000 pixels (1.2 GB) from 16 KB: an end of line for every row.
+  Bytes endsOfLine(16000, 0);
+  endsOfLine.push_back(0), endsOfLine.push_back(1);
+  cases.push_back({"bmp RLE4 promising far more pixels than its runs hold", "a.bmp",
+                   Bmp40(20000, 16000, 4, 2, std::vector<uint32_t>(16), endsOfLine), 0x1001F});
 
   Pcx p;
   p.manufacturer = 5;
@@ -297,6 +302,15 @@ TEST_F(ImageBytes, DamagedAndUnsupportedFilesReportTheirCode) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Load(c.name, c.bytes), c.status);
   }
+}
+
+// Every row of a file is decoded whatever the scale, so a reduced load
+// believes no more of a small file than a full one.
+TEST_F(ImageBytes, AReducedLoadOfAFileFarLargerThanItsDataIsRefused) {
+  // 5 x 10 000 000 pixels (200 MB) of RLE8 ended at once: 40 MB at half scale.
+  const Bytes file = Bmp40(5, 10000000, 8, 1, {0}, Bytes{0, 1});
+  for (const int32_t scale : {1, 2, 4}) EXPECT_EQ(Load("a.bmp", file, 0, scale), 0x1001F) << scale;
+  EXPECT_EQ(bmp_->GetWidth(), 0);
 }
 
 TEST_F(ImageBytes, UnknownExtensionLeavesTheBitmapAndCapitalsStillDispatch) {

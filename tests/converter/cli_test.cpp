@@ -9,10 +9,12 @@
 #include "archive_listing.h"
 #include "conversion_fixture.h"
 #include "library_binding.h"
+#include "support/gpx_readback.h"
 
 namespace {
 
 using namespace convtest;
+using namespace gpxtest;
 
 struct Outcome {
   int exit = -1;
@@ -227,6 +229,133 @@ TEST_F(Cli, DescribesWhatAnArchiveHolds) {
   EXPECT_NE(listing.find("  name \"\"\n  1 waypoint types\n"), std::string::npos) << listing;
   EXPECT_NE(listing.find("  2 waypoints"), std::string::npos) << listing;
   EXPECT_NE(listing.find("  1 routes\n    Tour                     2 points"), std::string::npos) << listing;
+}
+
+// --gpx: the archive's waypoints and routes, and every kept source point of
+// every track.
+constexpr double kStart = 45000.5;  // 2023-03-15 12:00 UTC
+constexpr int kTrackPoints = 300;
+
+// Names in several alphabets' letters; a track that walks north at an even
+// pace, so that thinning keeps few of its points; a track of one point and
+// one of none that the source can use.
+SourceSpec GpxSpec() {
+  SourceSpec spec;
+  spec.types = {{I(1), S("Phare"), kNull}, {I(2), S("Bouée"), kNull}};
+  spec.groups = {{I(1), S("Küste")}, {I(2), S("Skåne")}};
+  spec.waypoints = {{I(1), I(1), S("Créac'h"), 48.459444, -5.126111, I(1), I(1)},
+                    {I(2), I(2), S("Øresund Brø"), 55.575, 12.82, I(1), I(2)},
+                    {I(3), I(2), S("Straße & <Meer>"), 51.0, 1.45, I(1), I(1)}};
+  spec.routes = {{I(1), S("Fjord å tur")}};
+  spec.routePoints = {{I(1), I(3)}, {I(1), I(2)}, {I(1), I(1)}};
+  spec.tracks = {{I(7), S("Morgenübung")}, {I(8), S("Ein Punkt")}, {I(9), S("Leer")}};
+  for (int i = 0; i < kTrackPoints; ++i)
+    spec.trackData.push_back({I(7), kStart + i / 86400.0, 53.0 + i * 1e-5, 5.0});
+  spec.trackData.push_back({I(7), 0.0, 53.5, 5.0});          // no date: skipped
+  spec.trackData.push_back({I(7), kStart + 0.5, 0.0, 5.0});  // on the equator: skipped
+  spec.trackData.push_back({I(8), kStart + 1.0, 54.0, 6.0});
+  spec.trackData.push_back({I(9), kStart + 1.0, 54.0, 0.0});  // on the prime meridian: skipped
+  return spec;
+}
+
+TEST_F(Cli, GpxHoldsEverySourcePointThatTheArchiveThins) {
+  const fs::path db = WriteSource(dir_.path() / "gps.mdb", GpxSpec());
+  const Outcome o = Run({"-o", target().string(), "--gpx", (dir_.path() / "all.gpx").string(), "--language",
+                         "en", db.string()});
+  ASSERT_EQ(o.exit, conv::kExitSuccess) << o.err;
+  EXPECT_NE(o.out.find("Written to " + (dir_.path() / "all.gpx").string() +
+                       ":\n         3  waypoints\n         1  routes\n         3  route points\n         2  "
+                       "tracks\n       301  track points\n"),
+            std::string::npos)
+      << o.out;
+  const size_t kept = o.out.find("  track points kept after thinning");
+  ASSERT_NE(kept, std::string::npos);
+  EXPECT_LT(std::stoi(o.out.substr(o.out.rfind('\n', kept) + 1)), kTrackPoints / 10)
+      << "the archive is thinned";
+
+  const GpxContent read = ParseGpx(ReadText(dir_.path() / "all.gpx"));
+  ASSERT_EQ(read.trks.size(), 2u);
+  const GpxTrk& walk = read.trks[0];
+  EXPECT_EQ(walk.name, "Morgenübung");
+  ASSERT_EQ(walk.points.size(), static_cast<size_t>(kTrackPoints));
+  for (int i = 0; i < kTrackPoints; ++i) {
+    const GpxPoint& p = walk.points[static_cast<size_t>(i)];
+    EXPECT_NEAR(p.lat, 53.0 + i * 1e-5, 1e-9) << i;
+    EXPECT_NEAR(p.lon, 5.0, 1e-9) << i;
+    EXPECT_EQ(p.time, "2023-03-15T12:0" + std::to_string(i / 60) + ":" + (i % 60 < 10 ? "0" : "") +
+                          std::to_string(i % 60) + "Z")
+        << i;
+  }
+  EXPECT_EQ(read.trks[1].name, "Ein Punkt");
+  EXPECT_EQ(read.trks[1].points.size(), 1u) << "a track of one point has no file, but its point is kept";
+}
+
+TEST_F(Cli, GpxReadsBackThroughGpsBabelInEveryLetter) {
+  if (!HaveProgram("gpsbabel")) GTEST_SKIP() << "GPSBabel is not installed";
+  const fs::path db = WriteSource(dir_.path() / "gps.mdb", GpxSpec());
+  ASSERT_EQ(
+      Run({"--quiet", "-o", target().string(), "--gpx", (dir_.path() / "all.gpx").string(), db.string()})
+          .exit,
+      conv::kExitSuccess);
+  const std::optional<std::string> babel = GpsBabelRoundTrip(dir_.path() / "all.gpx");
+  ASSERT_TRUE(babel.has_value());
+  const GpxContent read = ParseGpx(*babel);
+  std::multiset<std::string> names;
+  for (const GpxWpt& w : read.wpts) names.insert(w.at.name);
+  EXPECT_EQ(names, (std::multiset<std::string>{"Créac'h", "Øresund Brø", "Straße & <Meer>"}));
+  ASSERT_EQ(read.rtes.size(), 1u);
+  EXPECT_EQ(read.rtes[0].name, "Fjord å tur");
+  std::vector<std::string> points;
+  for (const GpxPoint& p : read.rtes[0].points) points.push_back(p.name);
+  EXPECT_EQ(points, (std::vector<std::string>{"Straße & <Meer>", "Øresund Brø", "Créac'h"}));
+  ASSERT_EQ(read.trks.size(), 2u);
+  EXPECT_EQ(read.trks[0].name, "Morgenübung");
+  EXPECT_EQ(read.trks[0].points.size(), static_cast<size_t>(kTrackPoints));
+  for (const GpxWpt& w : read.wpts)
+    if (w.at.name == "Øresund Brø") {
+      EXPECT_EQ(w.sym, "Bouée");
+      EXPECT_EQ(w.type, "Skåne");
+    }
+}
+
+TEST_F(Cli, GpxHoldsWhatWasBuiltWhenAStepStops) {
+  SourceSpec spec = GpxSpec();
+  spec.routePoints.push_back({I(1), I(99)});  // a waypoint that does not exist stops the routes step
+  const fs::path db = WriteSource(dir_.path() / "gps.mdb", spec);
+  const Outcome o =
+      Run({"--quiet", "-o", target().string(), "--gpx", (dir_.path() / "all.gpx").string(), db.string()});
+  EXPECT_EQ(o.exit, conv::kExitStepStopped) << o.err;
+  const GpxContent read = ParseGpx(ReadText(dir_.path() / "all.gpx"));
+  EXPECT_EQ(read.wpts.size(), 3u);
+  ASSERT_EQ(read.rtes.size(), 1u);
+  EXPECT_EQ(read.rtes[0].points.size(), 3u);
+  EXPECT_TRUE(read.trks.empty()) << "the tracks step did not run";
+}
+
+TEST_F(Cli, GpxWithoutTracksHoldsTheWaypointsAndRoutes) {
+  const fs::path db = WriteSource(dir_.path() / "gps.mdb", GpxSpec());
+  const fs::path gpx = dir_.path() / "all.gpx";
+  ASSERT_EQ(Run({"--quiet", "--no-tracks", "-o", target().string(), "--gpx", gpx.string(), db.string()}).exit,
+            conv::kExitSuccess);
+  const GpxContent read = ParseGpx(ReadText(gpx));
+  EXPECT_EQ(read.wpts.size(), 3u);
+  EXPECT_EQ(read.rtes.size(), 1u);
+  EXPECT_TRUE(read.trks.empty());
+}
+
+TEST_F(Cli, GpxFileThatCannotBeMadeStopsBeforeAnythingIsConverted) {
+  const fs::path db = WriteSource(dir_.path() / "gps.mdb", GpxSpec());
+  const fs::path nowhere = dir_.path() / "missing" / "all.gpx";
+  Outcome o = Run({"-o", target().string(), "--gpx", nowhere.string(), "--language", "en", db.string()});
+  EXPECT_EQ(o.exit, conv::kExitFailed);
+  EXPECT_NE(o.err.find("The GPX file could not be written: cannot create " + nowhere.string() +
+                       ": No such file or directory"),
+            std::string::npos)
+      << o.err;
+  EXPECT_FALSE(fs::exists(target() / "Ankrum3.a4db"));
+
+  o = Run({"-o", target().string(), "--gpx", nowhere.string(), "--language", "nl", db.string()});
+  EXPECT_NE(o.err.find("Het GPX-bestand kon niet worden geschreven: "), std::string::npos) << o.err;
 }
 
 }  // namespace

@@ -31,4 +31,20 @@ TEST(CodePage, OtherSingleByteCodePages) {
   EXPECT_FALSE(conv::IsSupportedCodePage(65001));
 }
 
+TEST(CodePage, CodePageBytesBecomeUtf8) {
+  EXPECT_EQ(conv::CodePageToUtf8("Cr\xE9"
+                                 "ac'h \xFC\xF8\xE5\xDF \x80"),
+            "Cr\xC3\xA9"
+            "ac'h \xC3\xBC\xC3\xB8\xC3\xA5\xC3\x9F \xE2\x82\xAC");
+  EXPECT_EQ(conv::CodePageToUtf8("\x81\x9D"),
+            "\xC2\x81\xC2\x9D");                              // unassigned in 1252: C1 as Windows reads them
+  EXPECT_EQ(conv::CodePageToUtf8("\xE9", 1251), "\xD0\xB9");  // й
+  EXPECT_EQ(conv::CodePageToUtf8("\xAA", 1253), "\xEF\xBF\xBD");  // undefined in 1253
+  EXPECT_EQ(conv::CodePageToUtf8(std::string_view("a\0b", 3)), std::string("a\0b", 3));
+  // Every byte of the default page comes back through the other direction.
+  std::string all;
+  for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+  EXPECT_EQ(conv::Utf8ToCodePage(conv::CodePageToUtf8(all)), all);
+}
+
 }  // namespace

@@ -31,8 +31,9 @@ TEST(CommandLine, DefaultsForADatabaseAlone) {
 }
 
 TEST(CommandLine, EveryOptionInEachSpelling) {
-  const conv::CommandLine a = Parse({"--no-tracks", "-o", "/out", "old gps.mdb", "--datum", "EUR-A",
-                                     "--language", "NL", "--codepage", "1250", "--quiet"});
+  const conv::CommandLine a =
+      Parse({"--no-tracks", "-o", "/out", "old gps.mdb", "--datum", "EUR-A", "--language", "NL", "--codepage",
+             "1250", "--quiet", "--gpx", "all.gpx"});
   EXPECT_EQ(a.action, CliAction::Convert);
   EXPECT_EQ(a.database, "old gps.mdb");
   EXPECT_EQ(a.target, "/out");
@@ -41,6 +42,7 @@ TEST(CommandLine, EveryOptionInEachSpelling) {
   EXPECT_EQ(a.language, 2);
   EXPECT_EQ(a.codePage, 1250);
   EXPECT_TRUE(a.quiet);
+  EXPECT_EQ(a.gpx, "all.gpx");
 
   const conv::CommandLine b =
       Parse({"--target=/a", "--target", "/b=c", "--datum=WGE", "--codepage=437", "--language=en", "x.mdb"});
@@ -48,6 +50,8 @@ TEST(CommandLine, EveryOptionInEachSpelling) {
   EXPECT_EQ(b.datum, "WGE");
   EXPECT_EQ(b.codePage, 437);
   EXPECT_EQ(b.language, 1);
+  EXPECT_EQ(Parse({"--gpx=/x/y z.gpx", "x.mdb"}).gpx, "/x/y z.gpx");
+  EXPECT_FALSE(Parse({"x.mdb"}).gpx.has_value());
   EXPECT_EQ(Parse({"-o/short", "x.mdb"}).target, "/short");
   // After "--" everything is a database name, even what looks like an option.
   const conv::CommandLine c = Parse({"--", "--help.mdb"});
@@ -82,6 +86,8 @@ TEST(CommandLine, FaultsGiveAMessageInTheChosenLanguage) {
       {{"a.mdb", "-o"}, "The option -o needs a value."},
       {{"a.mdb", "--target="}, "The option --target needs a value."},
       {{"a.mdb", "--datum"}, "The option --datum needs a value."},
+      {{"a.mdb", "--gpx"}, "The option --gpx needs a value."},
+      {{"a.mdb", "--gpx="}, "The option --gpx needs a value."},
       {{"a.mdb", "--language", "de"}, "Unknown language: de (use en or nl)."},
       {{"a.mdb", "--codepage", "65001"}, "Unsupported code page: 65001 (use 1250 to 1258, 874, 437 or 850)."},
       {{"a.mdb", "--codepage", "1252x"}, "Unsupported code page: 1252x (use 1250 to 1258, 874, 437 or 850)."},
@@ -126,8 +132,8 @@ TEST(CommandLine, LanguageFromTheLocale) {
 TEST(CommandLine, UsageTextNamesEveryOptionInBothLanguages) {
   for (int32_t language : {1, 2}) {
     const std::string usage = conv::UsageText(language);
-    for (const char* option : {"-o, --target", "--no-tracks", "--datum", "--list-datums", "--language",
-                               "--codepage", "--quiet", "--version", "--help"}) {
+    for (const char* option : {"-o, --target", "--no-tracks", "--datum", "--gpx", "--list-datums",
+                               "--language", "--codepage", "--quiet", "--version", "--help"}) {
       EXPECT_NE(usage.find(option), std::string::npos) << option << " in language " << language;
     }
     EXPECT_EQ(usage.back(), '\n');

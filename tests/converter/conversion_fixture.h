@@ -15,6 +15,7 @@
 
 #include "conversion_run.h"
 #include "jetwrite/jet_database.h"
+#include "library_binding.h"
 #include "library_status.h"
 #include "message_box.h"
 #include "run_observer.h"
@@ -34,11 +35,27 @@ using Row = std::vector<Value>;
 // The default type's pictures of the source tree.
 inline fs::path ImagesFolder() { return VM_CONVERTER_IMAGES_DIR; }
 
+// A suite of tests on the library: it is bound once for the suite, as a
+// program binds it once for its life.
+class LibraryTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { binding_ = new conv::LibraryBinding; }
+  static void TearDownTestSuite() {
+    delete binding_;
+    binding_ = nullptr;
+  }
+  static const conv::GeodesyGlobals& geodesy() { return binding_->geodesy(); }
+
+  inline static conv::LibraryBinding* binding_ = nullptr;
+};
+
 inline Value I(int64_t v) { return v; }
 inline Value S(std::string s) { return s; }
 
 // The old program's tables, row by row. A table named in omit is left out of
-// the file; the datum tables start with WGS-84 as key 1, the GPS datum.
+// the file, and a column named in omitColumns ("Waypoints.Latitude") out of
+// its table, values and all; the datum tables start with WGS-84 as key 1,
+// the GPS datum.
 struct SourceSpec {
   std::vector<Row> types;        // Type, Description, Icon
   std::vector<Row> groups;       // Group, Description
@@ -52,6 +69,7 @@ struct SourceSpec {
   std::vector<Row> ellipsoids = {{I(1), 6378137.0, 6356752.3142}};  // Ellipse, Majoraxis, Minoraxis
   std::vector<Row> system = {{I(1)}};                               // GPS datum
   std::set<std::string> omit;
+  std::set<std::string> omitColumns;
   bool memoDescriptions = false;  // Waypoints.Description as a memo (longer than 255)
 };
 
@@ -59,8 +77,19 @@ inline fs::path WriteSource(const fs::path& file, const SourceSpec& spec) {
   jetwrite::Database db;
   auto table = [&](const char* name, std::vector<jetwrite::Column> columns, const std::vector<Row>& rows) {
     if (spec.omit.count(name) != 0) return;
-    jetwrite::Table& t = db.AddTable(name, std::move(columns));
-    for (const Row& r : rows) t.AddRow(r);
+    std::vector<bool> kept;
+    std::vector<jetwrite::Column> written;
+    for (jetwrite::Column& c : columns) {
+      kept.push_back(spec.omitColumns.count(std::string(name) + "." + c.name) == 0);
+      if (kept.back()) written.push_back(std::move(c));
+    }
+    jetwrite::Table& t = db.AddTable(name, std::move(written));
+    for (const Row& r : rows) {
+      Row values;
+      for (size_t i = 0; i < r.size(); ++i)
+        if (i >= kept.size() || kept[i]) values.push_back(r[i]);
+      t.AddRow(values);
+    }
   };
   const ColumnType text = ColumnType::Text;
   table("Waypoint types", {{"Type", ColumnType::Long}, {"Description", text, 50}, {"Icon", text, 255}},

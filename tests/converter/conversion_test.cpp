@@ -38,20 +38,14 @@ struct Converted {
   std::string error;  // what the run threw
 };
 
-class Conversion : public ::testing::Test {
+class Conversion : public LibraryTest {
 protected:
-  static void SetUpTestSuite() { binding_ = new conv::LibraryBinding; }
-  static void TearDownTestSuite() {
-    delete binding_;
-    binding_ = nullptr;
-  }
   void SetUp() override {
     SetCurrentLanguage(kLangEnglish);
     fs::create_directories(target());
     fs::create_directories(tracks());
   }
 
-  const conv::GeodesyGlobals& geodesy() const { return binding_->geodesy(); }
   fs::path target() const { return dir_.path() / "target"; }
   fs::path tracks() const { return dir_.path() / "tracks"; }
   fs::path archive() const { return target() / "Ankrum3.a4db"; }
@@ -95,11 +89,9 @@ protected:
     return c;
   }
 
-  static conv::LibraryBinding* binding_;
   vmtest::TempDir dir_;
   int runs_ = 0;
 };
-conv::LibraryBinding* Conversion::binding_ = nullptr;
 
 std::string ConvertedMessage(const fs::path& folder) {
   return "The database has been converted successfully and save to:\r\n\r\n" + folder.string() +
@@ -670,13 +662,15 @@ TEST_F(Conversion, FailuresThrowAndLeaveTheArchiveAlone) {
          s.waypoints = {{I(1), I(0), S(longName), 53.0, 5.0, I(1), I(0)}};
        },
        {},
-       ErrorToStr(0xA0028)},
+       "Table Waypoints, column Description, row 1: " + std::string(ErrorToStr(0xA0028)) + " (Waypoint 1)"},
       {"a track file that cannot be written",
        [](SourceSpec& s) {
          s.tracks = {{I(1), S("t")}};
          s.trackData = KeptTrack(1, 3, kDay);
        },
-       [&](conv::RunSettings& s) { s.tracksFolder = dir_.path() / "no tracks folder"; }, ErrorToStr(0x15)},
+       [&](conv::RunSettings& s) { s.tracksFolder = dir_.path() / "no tracks folder"; },
+       "The track file " + (dir_.path() / "no tracks folder" / "Ankrum3Track (1).trk").string() +
+           " cannot be written: " + ErrorToStr(0x15)},
       {"no table of waypoint types",
        [](SourceSpec& s) { s.omit = {"Waypoint types"}; },
        {},

@@ -46,13 +46,8 @@ public:
   std::vector<int> selections;
 };
 
-class Wizard : public ::testing::Test {
+class Wizard : public LibraryTest {
 protected:
-  static void SetUpTestSuite() { binding_ = new conv::LibraryBinding; }
-  static void TearDownTestSuite() {
-    delete binding_;
-    binding_ = nullptr;
-  }
   void SetUp() override { SetCurrentLanguage(kLangDutch); }
   void TearDown() override { SetCurrentLanguage(kLangEnglish); }
 
@@ -64,7 +59,7 @@ protected:
     settings.defaultDatabase = defaultDatabase;
     settings.imagesFolder = ImagesFolder();
     return std::make_unique<conv::WizardModel>(
-        binding_->geodesy(), conv::WizardObservers{view_, recorder_, recorder_, recorder_}, settings);
+        geodesy(), conv::WizardObservers{view_, recorder_, recorder_, recorder_}, settings);
   }
   // A database whose System names the datum of key gps.
   fs::path Database(int64_t gps, const char* name = "gps.mdb") {
@@ -83,12 +78,10 @@ protected:
   }
   std::string LastMessage() const { return recorder_.messages.empty() ? "" : recorder_.messages.back().text; }
 
-  static conv::LibraryBinding* binding_;
   vmtest::TempDir dir_;
   FakeView view_;
   Recorder recorder_;
 };
-conv::LibraryBinding* Wizard::binding_ = nullptr;
 
 TEST_F(Wizard, StartsOnPageOneInDutch) {
   auto m = Make();
@@ -188,7 +181,7 @@ TEST_F(Wizard, PagesAreCheckedWhenLeft) {
   m->SetConvertTracks(true);
   EXPECT_EQ(view_.enabled_.back(), std::make_pair(FormControl::ComboBoxGeodeticDatum, true));
   m->SelectDatum(EntryOf(*m, "WGE"));
-  EXPECT_EQ(m->selectedDatum(), binding_->geodesy().wgs84);
+  EXPECT_EQ(m->selectedDatum(), geodesy().wgs84);
   m->Next();
   ASSERT_EQ(m->currentPage(), WizardPage::Target);
   EXPECT_EQ(view_.TextOf(FormControl::ButtonNext), "Converteren");

@@ -133,6 +133,29 @@ TEST(BackupReader, TrackRestoreMakesUniqueNamesDeletesOldTracksAndNeedsTheFolder
   EXPECT_EQ(err, 0x15);
 }
 
+TEST(BackupReader, TracksOfOneNameTakeTheLowestFreeNumbers) {
+  vmtest::TempDir dir, target;
+  const std::string path = dir.str() + "/x.a4db";
+  WriteFile(path, TrackArchive(1, {{"day.trk", "a"}, {"day.trk", "b"}, {"day.trk", "c"}, {"day", "d"}}));
+  const std::string folder = target.str() + "/";
+  WriteFile(folder + "day.trk", Text("old"));
+  WriteFile(folder + "day (2).trk", Text("old 2"));
+  WriteFile(folder + "day", Text("old plain"));
+  int32_t err = -1;
+  Owned<CNavBackup> b = Open(path, 1, &err);
+  ASSERT_NE(b, nullptr);
+  b->RestoreTracks(S(folder), false, &err);
+  ASSERT_EQ(err, 0);
+  EXPECT_EQ(FilesBelow(target.path()),
+            (std::vector<std::string>{"day", "day (1)", "day (1).trk", "day (2).trk", "day (3).trk",
+                                      "day (4).trk", "day.trk"}));
+  EXPECT_EQ(ReadFile(folder + "day (1).trk"), Text("a"));
+  EXPECT_EQ(ReadFile(folder + "day (3).trk"), Text("b"));
+  EXPECT_EQ(ReadFile(folder + "day (4).trk"), Text("c"));
+  EXPECT_EQ(ReadFile(folder + "day (1)"), Text("d"));
+  EXPECT_EQ(ReadFile(folder + "day (2).trk"), Text("old 2"));
+}
+
 // Stored names are cut after their last "/", "\" or ":"; names that are
 // empty, "." or ".." after the cut are refused, and nothing lands outside
 // the target folder.
@@ -150,6 +173,7 @@ TEST(BackupReader, StoredNamesCannotLeaveTheTargetFolder) {
       {"..", 0x1001F, {}},
       {"sub/.", 0x1001F, {}},
       {"", 0x1001F, {}},
+      {std::string("day.trk\0x", 9), 0x1001F, {}},  // the file system would see "day.trk"
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -181,6 +205,44 @@ TEST(BackupReader, ARecordLongerThanTheArchiveMakesNoFile) {
   b->RestoreTracks(S(target.str() + "/"), false, &err);
   EXPECT_EQ(err, 0x1001F);
   EXPECT_TRUE(FilesBelow(target.path()).empty());
+}
+
+// Every record lies in an archive once: entries that point at one record
+// would make copies without end from a small file, so a restore stops at
+// the first entry that takes it past the archive's size.
+TEST(BackupReader, EntriesSharingARecordAreRefusedOnceTheArchiveIsSpent) {
+  vmtest::TempDir dir, target;
+  const std::string content(400, 'x');
+  Bytes track;
+  track.u32(5).raw("a.trk").raw(content);
+  Bytes chart;
+  chart.str8("c").u32(20).pad(20 * 16);
+  Bytes a;
+  a.raw("Ankrum4Backup").u32(0x01000000).u8(1).le(26 + track.b.size() + chart.b.size(), 8);
+  a.raw(std::string(track.b.begin(), track.b.end())).raw(std::string(chart.b.begin(), chart.b.end()));
+  const int64_t chartAt = 26 + static_cast<int64_t>(track.b.size());
+  a.u32(3);
+  for (int i = 0; i < 3; ++i) a.str8("c").le(chartAt, 8).le(chart.b.size(), 8);
+  a.pad(32).u32(0).u32(0).u32(0).u32(3);
+  for (int i = 0; i < 3; ++i) a.str8("a").le(26, 8).le(content.size(), 8);
+  // Two copies of either record fit in the archive's size; three do not.
+  for (const size_t record : {track.b.size(), chart.b.size()}) {
+    ASSERT_LE(2 * record, a.b.size());
+    ASSERT_GT(3 * record, a.b.size());
+  }
+  const std::string path = dir.str() + "/x.a4db";
+  WriteFile(path, a.b);
+
+  int32_t err = -1;
+  Owned<CNavBackup> b = Open(path, 1, &err);
+  ASSERT_NE(b, nullptr);
+  b->RestoreTracks(S(target.str() + "/"), false, &err);
+  EXPECT_EQ(err, 0x1001F);
+  EXPECT_EQ(FilesBelow(target.path()), (std::vector<std::string>{"a (1).trk", "a.trk"}));
+  Owned<CChartCollectionList> charts(ChartCollectionListCreate());
+  b->RestoreChartCollections(charts.get(), false, &err);
+  EXPECT_EQ(err, 0x1001F);
+  EXPECT_EQ(charts->GetCount(), 2);
 }
 
 int g_thumbnails = 0;

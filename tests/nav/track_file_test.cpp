@@ -404,3 +404,75 @@ TEST(TrackFile, AFailedSaveKeepsTheFileThatWasThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long tracks are read and written a piece at a time: records of every kind
+// fall across the pieces' ends, and a count beyond the records ends the load
+// with the points before it.
+TEST(TrackFile, LongTracksRoundTripAcrossReadAndWritePieces) {
+  vmtest::TempDir dir;
+  uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (const bool timed : {true, false}) {
+    Bytes b;
+    b.raw(kMagic).u32(0x01020000).str8("long").u8(timed ? 1 : 0);
+    TrackPoint prev{timed ? 41000.25 : 0.0, 900000000, 100000000, 0};
+    if (timed) b.f64(prev.time);
+    b.i32(prev.latitude).i32(prev.longitude);
+    std::vector<TrackPoint> points{prev};
+    const int64_t tickSteps[] = {1, 200, 2000, 65534, 65535, 65536, 200000};
+    const int32_t latSteps[] = {1, 40, 32766, 32767, -32766, -32767, 100000};
+    const int32_t distanceSteps[] = {1, 50, 65534, 65535, 70000};
+    const int n = 150000;
+    for (int i = 1; i < n; ++i) {
+      TrackPoint p = prev;
+      const uint32_t r = next();
+      const bool rare = r % 7 == 0;
+      const int64_t ticks = rare ? tickSteps[next() % 7] : 1 + r % 3000;
+      if (timed) p.time = prev.time + static_cast<double>(ticks) / 17280000.0;
+      p.latitude += rare ? latSteps[next() % 7] : 1 + static_cast<int32_t>(r % 400);
+      p.longitude += static_cast<int32_t>(next() % 800) - 400;
+      p.distance += rare ? distanceSteps[next() % 5] : 1 + static_cast<int32_t>(r % 500);
+      uint8_t rec[vm::trackfile::kMaxRecordSize];
+      const int32_t size = vm::trackfile::EncodeRecord(rec, prev, p, timed, timed ? ticks : 0);
+      b.b.insert(b.b.end(), rec, rec + size);
+      points.push_back(p);
+      prev = p;
+    }
+    const size_t records = b.b.size();
+    b.f64(prev.time).i32(prev.distance).i32(n);
+    ASSERT_GT(records, 600000u) << "more than two read pieces";
+    const std::string path = dir.str() + "/long.trk";
+    WriteFile(path, b.b);
+
+    int32_t err = 0;
+    Track t(NavTrackCreate2(S(path), &err));
+    ASSERT_EQ(err, 0);
+    ASSERT_EQ(t->GetPointCount(), n);
+    for (int i = 0; i < n; ++i) {
+      const TrackPoint& got = *t->GetPoint(i);
+      ASSERT_EQ(got.latitude, points[i].latitude) << i;
+      ASSERT_EQ(got.longitude, points[i].longitude) << i;
+      ASSERT_EQ(got.distance, points[i].distance) << i;
+      const double time = got.time, want = timed ? points[i].time : 0.0;  // the packed field by value
+      ASSERT_EQ(time, want) << i;
+    }
+    const std::string again = dir.str() + "/again.trk";
+    t->SaveToFile(S(again), &err);
+    ASSERT_EQ(err, 0);
+    EXPECT_TRUE(ReadFile(again) == b.b) << (timed ? "timed" : "untimed") << ": saved bytes differ";
+
+    std::vector<uint8_t> more = b.b;
+    Bytes count;
+    count.i32(n + 3);
+    std::copy(count.b.begin(), count.b.end(), more.end() - 4);
+    WriteFile(path, more);
+    Track loaded(NavTrackCreate1(0));
+    loaded->LoadFromFile(S(path), &err);
+    EXPECT_EQ(err, 0x10009);
+    EXPECT_EQ(loaded->GetPointCount(), n);
+  }
+}
+
+}  // namespace

@@ -204,3 +204,150 @@ TEST_F(Logging, WriteThroughWithoutAFileNameFailsAtTheSecondPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// The thinning of the track model, computed fix by fix with the public
+// geodesy functions exactly as the model states it. Logging keeps what it can
+// of this work from one fix to the next; its points must not differ by a bit.
+class ThinningModel {
+public:
+  explicit ThinningModel(bool timed) : timed_(timed) {}
+  const std::vector<TrackPoint>& Points() const { return points_; }
+
+  void Add(double time, const double position[2]) {
+    if (!timed_) time = 0;
+    if (!vm::FitsTrackUnits(position[0]) || !vm::FitsTrackUnits(position[1])) return;
+    TrackPoint n{0, vm::RadiansToTrackUnits(position[0]), vm::RadiansToTrackUnits(position[1]), 0};
+    if (points_.empty()) {
+      n.time = time;
+      points_.push_back(n);
+      fixed_ = n;
+      Anchor(&scene_, n);
+      return;
+    }
+    if (points_.size() == 1) {
+      const int32_t d = Step(points_[0], n);
+      if (d == 0) return;
+      double s = 0;
+      if (timed_) {
+        const int64_t ticks = vm::TicksBetween(fixed_.time, time);
+        if (ticks < 1) return;
+        n.time = fixed_.time + static_cast<double>(ticks) / vm::kTicksPerDay;
+        s = (n.time - fixed_.time) * vm::kSecondsPerDay;
+        if (s < 0.1) return;
+      }
+      n.distance = d;
+      points_.push_back(n);
+      double x, y;
+      ToScene(scene_, n, &x, &y);
+      if (timed_) speed_ = static_cast<float>(std::sqrt(x * x + y * y) / s);
+      course_ = static_cast<float>(std::atan2(y, x));
+      return;
+    }
+    const TrackPoint last = points_.back();
+    if (n.latitude == last.latitude && n.longitude == last.longitude) return;
+    double s = 0;
+    if (timed_) {
+      n.time = fixed_.time + static_cast<double>(vm::TicksBetween(fixed_.time, time)) / vm::kTicksPerDay;
+      s = (n.time - last.time) * vm::kSecondsPerDay;
+      if (s < 0.1) return;
+    }
+    GeodeticRef fromLast;
+    Anchor(&fromLast, last);
+    double x, y;
+    ToScene(fromLast, n, &x, &y);
+    const float v = timed_ ? static_cast<float>(std::sqrt(x * x + y * y) / s) : 0.0f;
+    const float a = static_cast<float>(std::atan2(y, x));
+    if (MustKeepLast(a, v, n, time)) {
+      fixed_ = last;
+      course_ = a;
+      speed_ = v;
+      scene_ = fromLast;
+      n.distance = fixed_.distance + Step(last, n);
+      points_.push_back(n);
+    } else {
+      n.distance = fixed_.distance + Step(fixed_, n);
+      points_.back() = n;
+    }
+  }
+
+private:
+  static void Anchor(GeodeticRef* ref, const TrackPoint& p) {
+    const double origin[3] = {vm::TrackUnitsToRadians(p.latitude), vm::TrackUnitsToRadians(p.longitude), 0};
+    GeodeticRefInitScene(ref, origin);
+  }
+  static void ToScene(const GeodeticRef& ref, const TrackPoint& p, double* x, double* y) {
+    const double geo[2] = {vm::TrackUnitsToRadians(p.latitude), vm::TrackUnitsToRadians(p.longitude)};
+    double scene[3];
+    GeoWGS84ToScene2(scene, geo, &ref);
+    *x = scene[0];
+    *y = scene[1];
+  }
+  static int32_t Step(const TrackPoint& a, const TrackPoint& b) {
+    const double pa[2] = {vm::TrackUnitsToRadians(a.latitude), vm::TrackUnitsToRadians(a.longitude)};
+    const double pb[2] = {vm::TrackUnitsToRadians(b.latitude), vm::TrackUnitsToRadians(b.longitude)};
+    return vm::MetresToDecimetres(DistAlongGreatCircle(pa, pb));
+  }
+  // The deviation test, single precision where the model says so.
+  bool MustKeepLast(float a, float v, const TrackPoint& n, double time) const {
+    if (!timed_) return true;
+    float c = std::fabs(course_ - a);
+    if (c > 3.1415927f) c = 6.2831855f - c;
+    if (v > 0.2777778f && c * std::min((v - 0.2777778f) * 0.6f, 1.0f) > 0.2617994f) return true;
+    if (std::fabs(speed_ - v) > 1.1111112f) return true;
+    double x, y;
+    ToScene(scene_, n, &x, &y);
+    const double e = (time - fixed_.time) * vm::kSecondsPerDay;
+    if (e < 0.01) return false;
+    return std::hypot(x - e * speed_ * std::cos(course_), y - e * speed_ * std::sin(course_)) > 15.0;
+  }
+
+  bool timed_;
+  std::vector<TrackPoint> points_;
+  TrackPoint fixed_{};
+  GeodeticRef scene_{};
+  float course_ = 0;
+  float speed_ = 0;
+};
+
+TEST(LoggingModel, LongLogsThinExactlyAsTheModelComputesIt) {
+  uint32_t seed = 99;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  // Legs, turns, speed changes, repeated fixes, fixes too close in time,
+  // gaps, jumps, near the poles and across the date line.
+  const double starts[][2] = {{52, 4}, {-33.9, 151.2}, {89.5, 10}, {0.001, 179.999}, {-70, -179.99}};
+  for (const bool timed : {true, false}) {
+    for (const auto& start : starts) {
+      Track t(NavTrackCreate1(0));
+      if (!timed) t->SetHasTimes(false);
+      ThinningModel model(timed);
+      Boat boat;
+      boat.lat = start[0] * kDegree;
+      boat.lon = start[1] * kDegree;
+      double course = 0, speed = 3;
+      int32_t err = 0;
+      for (int i = 0; i < 20000; ++i) {
+        const uint32_t r = next();
+        if (r % 13 == 0) course += (static_cast<int>(r >> 8) % 120 - 60) * kDegree;
+        if (r % 17 == 0) speed = 0.2 + (r >> 12) % 90 / 10.0;
+        const double seconds = r % 101 == 0 ? 900 : r % 23 == 0 ? 0.05 : r % 29 == 0 ? 0 : 1 + (r >> 4) % 30;
+        boat.Sail(course + ((r >> 16) % 7 - 3) * kDegree, r % 211 == 0 ? 400 : speed, seconds);
+        const double p[2] = {boat.lat, boat.lon};
+        t->AddTrackPoint(boat.time, p, &err);
+        ASSERT_EQ(err, 0) << i;
+        model.Add(boat.time, p);
+      }
+      const std::vector<TrackPoint>& want = model.Points();
+      ASSERT_EQ(t->GetPointCount(), static_cast<int32_t>(want.size())) << start[0] << ", " << start[1];
+      ASSERT_GT(want.size(), timed ? 1000u : 15000u);
+      for (size_t i = 0; i < want.size(); ++i) {
+        const TrackPoint& got = *t->GetPoint(static_cast<int32_t>(i));
+        ASSERT_EQ(std::memcmp(&got, &want[i], sizeof got), 0)
+            << "point " << i << " of the log from " << start[0] << ", " << start[1];
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -135,9 +135,12 @@ int32_t ParseBmp(const Bytes& file, int32_t alphaOption, ImageInfo* info) {
   info->pixelOffset = h.pixelOffset;
   // Run-length rows are decoded into 8-bit indices.
   info->rowFormat = h.compression == 0 ? info->desc.pixelFormat : kPixPal8;
-  // Run-length rows end with a two-byte escape; one byte a row is the least a
-  // real encoder writes, however much a final end-of-bitmap leaves out.
-  info->minDataBytes = static_cast<uint64_t>(h.compression == 0 ? info->desc.pitch : 1) * info->desc.height;
+  // An escape may end a row or the image anywhere, so run-length data has no
+  // fixed least size; images large enough to need one (see Plausible) must be
+  // written in runs, as PCX and TGA files are: two bytes for at most 255 pixels.
+  const uint64_t runRow = (static_cast<uint64_t>(info->desc.width) + 254) / 255 * 2;
+  info->minDataBytes =
+      (h.compression == 0 ? static_cast<uint64_t>(info->desc.pitch) : runRow) * info->desc.height;
   return 0;
 }
 

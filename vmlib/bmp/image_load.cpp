@@ -46,9 +46,10 @@ int32_t Decode(ImageKind kind, const Bytes& file, const ImageInfo& info, RowSink
 }
 
 // A header that promises far more pixels than its file could describe is
-// damage, refused before anything is allocated.
-bool Plausible(const Bytes& file, const ImageInfo& info, int32_t scale) {
-  const uint64_t pixels = static_cast<uint64_t>(info.desc.width / scale) * (info.desc.height / scale) * 4;
+// damage, refused before anything is allocated. The file's own size counts,
+// not the reduced one: every pixel of the file is decoded whatever the scale.
+bool Plausible(const Bytes& file, const ImageInfo& info) {
+  const uint64_t pixels = static_cast<uint64_t>(info.desc.width) * info.desc.height * 4;
   if (pixels <= kTrustedPixelBytes) return true;
   return file.size() >= info.pixelOffset && file.size() - info.pixelOffset >= info.minDataBytes;
 }
@@ -64,7 +65,7 @@ void LoadFromBytes(CBmp& bitmap, PixelAccess& pixels, ImageKind kind, const Byte
   ImageInfo info;
   if (int32_t s = Parse(kind, file, alphaOption, &info)) return SetStatus(status, s);
   if (fileDescOut) *fileDescOut = info.desc;
-  if (!Plausible(file, info, scale)) return SetStatus(status, kErrFormat);
+  if (!Plausible(file, info)) return SetStatus(status, kErrFormat);
   try {
     bitmap.SetSize(info.desc.width / scale, info.desc.height / scale);
   } catch (const CException&) {
@@ -184,7 +185,7 @@ VMLIB_EXPORT CBmpLoader* BmpLoaderCreate(const Str* fileName, BmpFileHeader* hea
   // A destination with alpha takes the top bits of 16- and 32-bit files as alpha.
   const int32_t alphaOption = dstDesc->pixelFormat == kPixA1R5G5B5 || dstDesc->pixelFormat == kPixA8R8G8B8;
   if (s == 0) s = ParseBmp(file, alphaOption, &info);
-  if (s == 0 && !Plausible(file, info, 1)) s = kErrFormat;
+  if (s == 0 && !Plausible(file, info)) s = kErrFormat;
   if (s != 0) {
     SetStatus(status, s);
     return nullptr;

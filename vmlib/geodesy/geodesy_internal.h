@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -61,10 +62,44 @@ void ApplyMatrix(double out[3], const double m[4][4], const double in[3]);
 // The exact inverse of an affine matrix (adjugate of the linear part over its
 // determinant, translation carried through).
 void InvertAffine(double out[4][4], const double m[4][4]);
+// The first two columns of InvertAffine's result, and ApplyMatrix's first two
+// coordinates with them, bit for bit: all that the north and east
+// coordinates of a scene frame take, a third fewer divisions.
+void InvertAffine2(double out[4][2], const double m[4][4]);
+void ApplyMatrix2(double out[2], const double m[4][2], const double in[3]);
 // GeoToGlobal3 from the sines and cosines of latitude and longitude, for
 // callers that need them anyway (the same arithmetic, so the same bits).
 void GeoToGlobalFromTrig(double global[3], double sinLat, double cosLat, double sinLon, double cosLon,
                          double h, const GeodeticEllipsoid* ellipsoid);
+
+// The sines and cosines of a position's latitude and longitude, taken once by
+// callers that need the position in several forms (track logging does for
+// every fix). The ...FromTrig functions give the bits of their public
+// counterparts, which are built on them.
+struct GeoTrig {
+  double sinLat, cosLat, sinLon, cosLon;
+};
+inline GeoTrig TrigOf(double lat, double lon) {
+  return {std::sin(lat), std::cos(lat), std::sin(lon), std::cos(lon)};
+}
+// The scene frame's sceneToGlobal matrix (as GeodeticRefInitScene makes it)
+// for an origin of the given sines and cosines and global point; its
+// InvertAffine is the frame's globalToScene.
+void SceneFrameFromTrig(double sceneToGlobal[4][4], const GeoTrig& trig, const double originGlobal[3]);
+// The datum of the scene frames (WGS 84; null before the library is
+// initialised) and the ellipsoid their global points are on.
+const GeodeticDatum* SceneDatum();
+const GeodeticEllipsoid* SceneEllipsoid();
+// GeoToGreatCirclePoint from the sines and cosines.
+inline void GreatCirclePointFromTrig(double unit[3], const GeoTrig& trig) {
+  unit[0] = trig.cosLat * trig.cosLon;
+  unit[1] = trig.cosLat * trig.sinLon;
+  unit[2] = trig.sinLat;
+}
+
+// The ellipsoid of a reference's datum; WGS 84 when the reference has no
+// datum (a reference cleared before the library was initialised).
+const GeodeticEllipsoid* RefEllipsoid(const GeodeticRef* ref);
 
 }  // namespace vm::geodesy
 

@@ -1,7 +1,7 @@
 // Great-circle geometry on a sphere of radius 6367400 m.
 #include <cmath>
 
-#include "vmlib/geodesy.h"
+#include "geodesy/geodesy_internal.h"
 
 namespace {
 
@@ -13,10 +13,7 @@ constexpr double kChordThreshold = 0.99999998767;
 }  // namespace
 
 VMLIB_EXPORT void GeoToGreatCirclePoint(double unit[3], const double geo[2]) {
-  const double lat = geo[0], lon = geo[1];
-  unit[0] = std::cos(lat) * std::cos(lon);
-  unit[1] = std::cos(lat) * std::sin(lon);
-  unit[2] = std::sin(lat);
+  vm::geodesy::GreatCirclePointFromTrig(unit, vm::geodesy::TrigOf(geo[0], geo[1]));
 }
 
 VMLIB_EXPORT double DistAlongGreatCircle1(const double u1[3], const double u2[3]) {

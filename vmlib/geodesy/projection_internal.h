@@ -8,10 +8,6 @@
 
 namespace vm::geodesy {
 
-// The ellipsoid of a reference's datum; WGS 84 when the reference has no
-// datum (a reference cleared before the library was initialised).
-const GeodeticEllipsoid* RefEllipsoid(const GeodeticRef* ref);
-
 // Meridian distance from the equator, metres.
 inline double MeridianDistance(const GeodeticEllipsoid* e, double lat) {
   const double* m = e->meridian;

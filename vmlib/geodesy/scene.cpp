@@ -7,21 +7,13 @@
 
 using namespace vm::geodesy;
 
-VMLIB_EXPORT void GeodeticRefInitScene(GeodeticRef* ref, const double origin[3]) {
-  const double lat = origin[0], lon = origin[1], h = origin[2];
-  std::memset(static_cast<void*>(ref), 0, sizeof *ref);
-  Registry* r = TheRegistry();
-  ref->kind = kGeodeticRefScene;
-  ref->projection = kProjectionUnknown;
-  ref->datum = r ? r->GetDatumManager()->Wgs84() : nullptr;
-  ref->lat1 = lat;
-  ref->lon0 = lon;
-  ref->height = h;
+namespace vm::geodesy {
 
+void SceneFrameFromTrig(double sceneToGlobal[4][4], const GeoTrig& trig, const double originGlobal[3]) {
   // The axes in the global frame (whose Y axis points west), the rows of the
   // product Ry(φ0)·Rx(λ0)·(axis swap) for row vectors.
-  const double sLat = std::sin(lat), cLat = std::cos(lat), sLon = std::sin(lon), cLon = std::cos(lon);
-  double(*m)[4] = ref->sceneToGlobal;
+  const double sLat = trig.sinLat, cLat = trig.cosLat, sLon = trig.sinLon, cLon = trig.cosLon;
+  double(*m)[4] = sceneToGlobal;
   const double axes[3][3] = {
       {-sLat * cLon, sLat * sLon, cLat},  // north
       {-sLon, -cLon, 0},                  // east
@@ -31,14 +23,37 @@ VMLIB_EXPORT void GeodeticRefInitScene(GeodeticRef* ref, const double origin[3])
     for (int j = 0; j < 3; ++j) m[i][j] = axes[i][j];
     m[i][3] = 0;
   }
-  double t[3];
-  // The origin's sines and cosines are known: the frame costs two sincos
-  // instead of four (track logging builds one per fix).
-  GeoToGlobalFromTrig(t, sLat, cLat, sLon, cLon, h, RefEllipsoid(ref));
-  m[3][0] = t[0];
-  m[3][1] = t[1];
-  m[3][2] = t[2];
+  m[3][0] = originGlobal[0];
+  m[3][1] = originGlobal[1];
+  m[3][2] = originGlobal[2];
   m[3][3] = 1;
+}
+
+const GeodeticDatum* SceneDatum() {
+  Registry* r = TheRegistry();
+  return r ? r->GetDatumManager()->Wgs84() : nullptr;
+}
+
+const GeodeticEllipsoid* SceneEllipsoid() {
+  const GeodeticDatum* d = SceneDatum();
+  return d != nullptr ? d->ellipsoid : RefEllipsoid(nullptr);
+}
+
+}  // namespace vm::geodesy
+
+VMLIB_EXPORT void GeodeticRefInitScene(GeodeticRef* ref, const double origin[3]) {
+  const double lat = origin[0], lon = origin[1], h = origin[2];
+  std::memset(static_cast<void*>(ref), 0, sizeof *ref);
+  ref->kind = kGeodeticRefScene;
+  ref->projection = kProjectionUnknown;
+  ref->datum = SceneDatum();
+  ref->lat1 = lat;
+  ref->lon0 = lon;
+  ref->height = h;
+  const GeoTrig trig = TrigOf(lat, lon);
+  double t[3];
+  GeoToGlobalFromTrig(t, trig.sinLat, trig.cosLat, trig.sinLon, trig.cosLon, h, RefEllipsoid(ref));
+  SceneFrameFromTrig(ref->sceneToGlobal, trig, t);
   InvertAffine(ref->globalToScene, ref->sceneToGlobal);
 }
 

@@ -7,33 +7,94 @@
 
 namespace vm::geodesy {
 
+namespace {
+
+// Coordinate k of a row vector times an affine matrix with n columns.
+template <int n>
+double AffineCoordinate(const double (*m)[n], const double in[3], int k) {
+  return in[0] * m[0][k] + in[1] * m[1][k] + in[2] * m[2][k] + m[3][k];
+}
+
+// The inverse of an affine matrix one column at a time: every element of it
+// has a single expression, however many columns are taken.
+class AffineInverse {
+public:
+  explicit AffineInverse(const double m[4][4])
+      : m_(m),
+        a(m[0][0]),
+        b(m[0][1]),
+        c(m[0][2]),
+        d(m[1][0]),
+        e(m[1][1]),
+        f(m[1][2]),
+        g(m[2][0]),
+        h(m[2][1]),
+        i(m[2][2]),
+        co00(e * i - f * h),
+        co01(f * g - d * i),
+        co02(d * h - e * g),
+        det(a * co00 + b * co01 + c * co02) {}
+
+  // Column k (0 to 2): out[0..2] of the inverse linear part (adjugate over
+  // determinant), out[3] of the translation row.
+  void Column(int k, double out[4]) const {
+    if (k == 0) {
+      out[0] = co00 / det;
+      out[1] = co01 / det;
+      out[2] = co02 / det;
+    } else if (k == 1) {
+      out[0] = (c * h - b * i) / det;
+      out[1] = (a * i - c * g) / det;
+      out[2] = (b * g - a * h) / det;
+    } else {
+      out[0] = (b * f - c * e) / det;
+      out[1] = (c * d - a * f) / det;
+      out[2] = (a * e - b * d) / det;
+    }
+    // Row vectors: p' = p·L + t, so p = (p' - t)·L⁻¹ and the translation row is -t·L⁻¹.
+    out[3] = -(m_[3][0] * out[0] + m_[3][1] * out[1] + m_[3][2] * out[2]);
+  }
+
+private:
+  const double (*m_)[4];
+  const double a, b, c, d, e, f, g, h, i;
+  const double co00, co01, co02, det;
+};
+
+}  // namespace
+
 void ApplyMatrix(double out[3], const double m[4][4], const double in[3]) {
-  const double x = in[0], y = in[1], z = in[2];
-  out[0] = x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0];
-  out[1] = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
-  out[2] = x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2];
+  const double x = AffineCoordinate<4>(m, in, 0), y = AffineCoordinate<4>(m, in, 1),
+               z = AffineCoordinate<4>(m, in, 2);
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
+}
+
+void ApplyMatrix2(double out[2], const double m[4][2], const double in[3]) {
+  const double x = AffineCoordinate<2>(m, in, 0), y = AffineCoordinate<2>(m, in, 1);
+  out[0] = x;
+  out[1] = y;
 }
 
 void InvertAffine(double out[4][4], const double m[4][4]) {
-  const double a = m[0][0], b = m[0][1], c = m[0][2];
-  const double d = m[1][0], e = m[1][1], f = m[1][2];
-  const double g = m[2][0], h = m[2][1], i = m[2][2];
-  const double co00 = e * i - f * h, co01 = f * g - d * i, co02 = d * h - e * g;
-  const double det = a * co00 + b * co01 + c * co02;
-  double inv[3][3] = {
-      {co00 / det, (c * h - b * i) / det, (b * f - c * e) / det},
-      {co01 / det, (a * i - c * g) / det, (c * d - a * f) / det},
-      {co02 / det, (b * g - a * h) / det, (a * e - b * d) / det},
-  };
-  for (int r = 0; r < 3; ++r) {
-    for (int k = 0; k < 3; ++k) out[r][k] = inv[r][k];
-    out[r][3] = 0.0;
-  }
-  // Row vectors: p' = p·L + t, so p = (p' - t)·L⁻¹ and the translation row is -t·L⁻¹.
+  const AffineInverse inverse(m);
   for (int k = 0; k < 3; ++k) {
-    out[3][k] = -(m[3][0] * inv[0][k] + m[3][1] * inv[1][k] + m[3][2] * inv[2][k]);
+    double column[4];
+    inverse.Column(k, column);
+    for (int r = 0; r < 4; ++r) out[r][k] = column[r];
   }
+  for (int r = 0; r < 3; ++r) out[r][3] = 0.0;
   out[3][3] = 1.0;
+}
+
+void InvertAffine2(double out[4][2], const double m[4][4]) {
+  const AffineInverse inverse(m);
+  for (int k = 0; k < 2; ++k) {
+    double column[4];
+    inverse.Column(k, column);
+    for (int r = 0; r < 4; ++r) out[r][k] = column[r];
+  }
 }
 
 void GeoToGlobalFromTrig(double global[3], double sinLat, double cosLat, double sinLon, double cosLon,

@@ -5,7 +5,6 @@
 #include "core/growth.h"
 #include "core/str_internal.h"
 #include "nav/backup_names.h"
-#include "platform/posix_files.h"
 
 namespace vm::backup {
 namespace {
@@ -101,8 +100,14 @@ bool WriteFileRecord(CStream* archive, std::string_view path, int64_t* offset, i
   return source.Close(err);
 }
 
+bool RestoreSession::Take(int64_t bytes, ErrorStatus err) {
+  if (bytes < 0 || bytes > left_) return Fail(err, kFormatError);
+  left_ -= bytes;
+  return true;
+}
+
 bool ExtractFileRecord(CStream* archive, int64_t offset, int64_t size, std::string_view folder, bool replace,
-                       std::string* written, ErrorStatus err) {
+                       RestoreSession& session, std::string* written, ErrorStatus err) {
   if (archive->SeekTo(offset, err) < 0 || *err != 0) return false;
   std::string stored;
   if (!StreamReadString32(archive, &stored, err)) return false;
@@ -111,21 +116,9 @@ bool ExtractFileRecord(CStream* archive, int64_t offset, int64_t size, std::stri
   // The size must lie inside the archive: no file is made for a record that
   // cannot be copied whole.
   if (size < 0 || size > archive->GetRemaining()) return Fail(err, kFormatError);
-  std::string target = std::string(folder) + std::string(bare);
-  if (!replace && sys::IsFile(target)) {
-    std::string_view stem, extension;
-    SplitExtension(bare, &stem, &extension);
-    Str* f = StrNew(folder);
-    Str* n = StrNew(stem);
-    Str* e = StrNew(extension);
-    Str* out = StrNew("");
-    _FileGetUniqueName(f, n, e, out);
-    target = std::string(StrView(out));
-    StrDelete(f);
-    StrDelete(n);
-    StrDelete(e);
-    StrDelete(out);
-  }
+  if (!session.Take(archive->GetPosition() - offset + size, err)) return false;
+  const std::string target =
+      replace ? std::string(folder) + std::string(bare) : session.names().PathFor(folder, bare);
   CBufferedFileStream file(err, target, kStreamModeCreate, kCopyBuffer);
   if (*err != 0) return false;
   if (written != nullptr) *written = target;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "nav/backup_names.h"
 #include "vmlib/backup.h"
 #include "vmlib/streams.h"
 
@@ -68,11 +69,30 @@ bool ReadList(CStream* s, BackupItemList* list, bool selected, ErrorStatus err);
 bool WriteFileRecord(CStream* archive, std::string_view path, int64_t* offset, int64_t* size,
                      ErrorStatus err);
 
+// One restore call: the names of the files it makes and the record bytes it
+// may still read. Every record lies in the archive once, so a restore that
+// would read more than the archive holds follows entries that share records:
+// a damaged or hostile directory, refused (0x1001F) before it fills the disk
+// or memory with copies of one record.
+class RestoreSession {
+public:
+  explicit RestoreSession(int64_t archiveSize) : left_(archiveSize) {}
+  UniqueNames& names() { return names_; }
+  // Takes bytes of records from what is left; false with 0x1001F when there
+  // are not that many left.
+  bool Take(int64_t bytes, ErrorStatus err);
+
+private:
+  UniqueNames names_;
+  int64_t left_;
+};
+
 // Extracts the file record of item into folder (ending with "/"): the stored
-// bare name (empty, "." and ".." refused with 0x1001F), made unique when a
-// file of that name exists and replace is false. *written (optional) gets the
-// path of the file made.
+// bare name (empty, ".", ".." and names with a NUL refused with 0x1001F),
+// made unique by the
+// session's names when a file of that name exists and replace is false.
+// *written (optional) gets the path of the file made.
 bool ExtractFileRecord(CStream* archive, int64_t offset, int64_t size, std::string_view folder, bool replace,
-                       std::string* written, ErrorStatus err);
+                       RestoreSession& session, std::string* written, ErrorStatus err);
 
 }  // namespace vm::backup

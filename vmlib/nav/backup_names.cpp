@@ -1,5 +1,7 @@
 #include "nav/backup_names.h"
 
+#include "platform/posix_files.h"
+
 namespace vm::backup {
 
 std::string_view BareFileName(std::string_view name) {
@@ -8,7 +10,10 @@ std::string_view BareFileName(std::string_view name) {
 }
 
 bool IsRestorableName(std::string_view bareName) {
-  return !bareName.empty() && bareName != "." && bareName != "..";
+  // A NUL would end the name early on its way to the file system: every
+  // number tried for a unique name would name the same file.
+  return !bareName.empty() && bareName != "." && bareName != ".." &&
+         bareName.find('\0') == std::string_view::npos;
 }
 
 std::string_view FolderOf(std::string_view path) {
@@ -31,6 +36,19 @@ std::string WithSeparator(std::string_view folder) {
   std::string out(folder);
   if (!out.empty() && out.back() != '/') out += '/';
   return out;
+}
+
+std::string UniqueNames::PathFor(std::string_view folder, std::string_view bareName) {
+  std::string plain = std::string(folder) + std::string(bareName);
+  if (!sys::IsFile(plain)) return plain;
+  std::string_view stem, extension;
+  SplitExtension(bareName, &stem, &extension);
+  const std::string base = std::string(folder) + std::string(stem) + " (";
+  uint64_t& n = firstFree_[plain];
+  for (n = n == 0 ? 1 : n;; ++n) {
+    std::string candidate = base + std::to_string(n) + ")" + std::string(extension);
+    if (!sys::IsFile(candidate)) return candidate;
+  }
 }
 
 }  // namespace vm::backup

@@ -18,6 +18,7 @@ constexpr int32_t kPathNotFound = 0x15;
 constexpr int32_t kDeleteFailed = 0x1000D;
 constexpr int32_t kThumbnailWidth = 225;
 constexpr int32_t kThumbnailHeight = 150;
+constexpr int64_t kSubDirectoryOffsetSize = 8;
 
 bool Fail(ErrorStatus err, int32_t code) {
   *err = code;
@@ -85,7 +86,8 @@ public:
 private:
   bool ReadDirectory(CStream* s, ErrorStatus err);
   void RestoreTextProfiles(BackupItemList& items, CTextProfileList* target, bool clearFirst, ErrorStatus err);
-  bool RestoreLogbook(CStream* s, CNavBackupItem* item, const std::string& folder, ErrorStatus err);
+  bool RestoreLogbook(CStream* s, CNavBackupItem* item, const std::string& folder, RestoreSession& session,
+                      ErrorStatus err);
 
   int64_t databaseFileOffset_ = 0;
   int64_t databaseFileSize_ = 0;
@@ -142,6 +144,7 @@ void Backup::RestoreChartCollections(CChartCollectionList* target, bool clearFir
   CBufferedFileStream s(err, path_, kStreamModeRead, kCopyBuffer);
   if (*err != 0) return;
   if (clearFirst) target->Clear();
+  RestoreSession session(s.GetSize());
   for (int32_t i = 0; i < charts_.GetCount(); ++i) {
     CNavBackupItem* item = charts_.Get(i);
     if (!item->GetSelected()) continue;
@@ -152,8 +155,9 @@ void Backup::RestoreChartCollections(CChartCollectionList* target, bool clearFir
     if (!SeekItem(&s, item, err)) return;
     Str* name = StrNew("");
     uint32_t count = 0;
-    const bool ok = StreamReadString8(&s, name, err) && StreamReadUInt32(&s, &count, err);
-    if (ok && static_cast<int64_t>(count) > s.GetRemaining() / kChartIdSize) *err = kFormatError;
+    bool ok = StreamReadString8(&s, name, err) && StreamReadUInt32(&s, &count, err);
+    if (ok && static_cast<int64_t>(count) > s.GetRemaining() / kChartIdSize) ok = Fail(err, kFormatError);
+    if (ok) ok = session.Take(s.GetPosition() - item->GetOffset() + int64_t{count} * kChartIdSize, err);
     if (!ok || *err != 0) {
       StrDelete(name);
       return;
@@ -177,11 +181,13 @@ void Backup::RestoreDatabaseFile(const Str* targetPath, ErrorStatus err) {
   }
   CBufferedFileStream s(err, path_, kStreamModeRead, kCopyBuffer);
   if (*err != 0) return;
-  ExtractFileRecord(&s, databaseFileOffset_, databaseFileSize_, FolderOf(StrView(targetPath)), true, nullptr,
-                    err);
+  RestoreSession session(s.GetSize());
+  ExtractFileRecord(&s, databaseFileOffset_, databaseFileSize_, FolderOf(StrView(targetPath)), true, session,
+                    nullptr, err);
 }
 
-bool Backup::RestoreLogbook(CStream* s, CNavBackupItem* item, const std::string& folder, ErrorStatus err) {
+bool Backup::RestoreLogbook(CStream* s, CNavBackupItem* item, const std::string& folder,
+                            RestoreSession& session, ErrorStatus err) {
   if (!SeekItem(s, item, err)) return false;
   if (!sys::IsDirectory(folder)) {
     Str* f = StrNew(folder);
@@ -192,11 +198,13 @@ bool Backup::RestoreLogbook(CStream* s, CNavBackupItem* item, const std::string&
   int64_t subDirectory;
   if (!StreamReadInt64(s, &subDirectory, err) || s->SeekTo(subDirectory, err) < 0 || *err != 0) return false;
   BackupItemList files;
-  if (!ReadList(s, &files, kind_ != 0, err)) return false;
+  if (!ReadList(s, &files, kind_ != 0, err) ||
+      !session.Take(kSubDirectoryOffsetSize + s->GetPosition() - subDirectory, err))
+    return false;
   for (int32_t i = 0; i < files.GetCount(); ++i) {
     CNavBackupItem* file = files.Get(i);
     std::string written;
-    if (!ExtractFileRecord(s, file->GetOffset(), file->GetSize(), folder, file->GetReplaceExisting(),
+    if (!ExtractFileRecord(s, file->GetOffset(), file->GetSize(), folder, file->GetReplaceExisting(), session,
                            &written, err))
       return false;
     if (thumbnail_ != nullptr) {
@@ -241,6 +249,7 @@ void Backup::RestoreLogbooks(const Str* targetFolder, bool deleteExisting, Error
       if (*err != 0) return;
     }
   }
+  RestoreSession session(s.GetSize());
   int32_t n = 1;
   for (int32_t i = 0; i < logbooks_.GetCount(); ++i) {
     CNavBackupItem* item = logbooks_.Get(i);
@@ -248,7 +257,7 @@ void Backup::RestoreLogbooks(const Str* targetFolder, bool deleteExisting, Error
     while (sys::IsDirectory(root + "Logbook" + std::to_string(n))) ++n;
     const std::string folder = root + "Logbook" + std::to_string(n) + "/";
     ++n;
-    if (!RestoreLogbook(&s, item, folder, err)) return;
+    if (!RestoreLogbook(&s, item, folder, session, err)) return;
   }
 }
 
@@ -285,6 +294,7 @@ void Backup::RestoreTextProfiles(BackupItemList& items, CTextProfileList* target
   CBufferedFileStream s(err, path_, kStreamModeRead, kCopyBuffer);
   if (*err != 0) return;
   if (clearFirst) target->Clear();
+  RestoreSession session(s.GetSize());
   for (int32_t i = 0; i < items.GetCount(); ++i) {
     CNavBackupItem* item = items.Get(i);
     if (!item->GetSelected()) continue;
@@ -293,7 +303,9 @@ void Backup::RestoreTextProfiles(BackupItemList& items, CTextProfileList* target
       if (existing >= 0) target->Delete(existing);
     }
     ProfileRecord r;
-    if (!SeekItem(&s, item, err) || !ReadProfile(&s, &r, err)) return;
+    if (!SeekItem(&s, item, err) || !ReadProfile(&s, &r, err) ||
+        !session.Take(s.GetPosition() - item->GetOffset(), err))
+      return;
     CTextProfile* profile = target->Create();
     for (const auto& [name, type] : r.columns) {
       Str* n = StrNew(name);
@@ -338,11 +350,12 @@ void Backup::RestoreTracks(const Str* targetFolder, bool deleteExisting, ErrorSt
       }
     }
   }
+  RestoreSession session(s.GetSize());
   for (int32_t i = 0; i < tracks_.GetCount(); ++i) {
     CNavBackupItem* item = tracks_.Get(i);
     if (!item->GetSelected()) continue;
     if (!ExtractFileRecord(&s, item->GetOffset(), item->GetSize(), folder, item->GetReplaceExisting(),
-                           nullptr, err))
+                           session, nullptr, err))
       return;
   }
   *err = 0;

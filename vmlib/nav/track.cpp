@@ -12,10 +12,10 @@
 #include <new>
 #include <vector>
 
-#include "core/growth.h"
 #include "core/str_internal.h"
 #include "nav/gps_clock.h"
 #include "nav/track_file.h"
+#include "nav/track_points.h"
 #include "nav/track_units.h"
 #include "vmlib/files.h"
 #include "vmlib/streams.h"
@@ -33,29 +33,27 @@ public:
   explicit CNavTrackImpl(bool logging, int32_t writeThrough) {
     fileName_ = StrNew({});
     name_ = StrNew({});
-    Reserve(1);
     if (logging) logger_ = std::make_unique<CNavTrackLogger>(this, writeThrough);
   }
   ~CNavTrackImpl() override {
     StrDelete(fileName_);
     StrDelete(name_);
-    std::free(points_);
   }
 
   void AddTrackPoint(double time, const double position[2], ErrorStatus err) override;
   int32_t FindPointIndex(double time) override;
   double GetDuration() override {
-    if (!hasTimes_ || count_ < 2) return 0;
-    return (points_[count_ - 1].time - points_[0].time) * kSecondsPerDay;
+    if (!hasTimes_ || points_.Count() < 2) return 0;
+    return (points_.Back().time - points_[0].time) * kSecondsPerDay;
   }
   const Str* GetFileName() override { return fileName_; }
-  TrackPoint* GetPoints() override { return points_; }
+  TrackPoint* GetPoints() override { return points_.Data(); }
   bool HasTimes() override { return hasTimes_ != 0; }
-  TrackPoint* GetLastPoint() override { return count_ > 0 ? &points_[count_ - 1] : nullptr; }
+  TrackPoint* GetLastPoint() override { return points_.Count() > 0 ? &points_.Back() : nullptr; }
   const Str* GetName() override { return name_; }
   void GetSpeedAndCourse(double time, float* speed, float* course) override;
   TrackPoint* GetPoint(int32_t index) override { return &points_[index]; }
-  int32_t GetPointCount() override { return count_; }
+  int32_t GetPointCount() override { return points_.Count(); }
   const uint32_t* GetFileVersion() override { return &fileVersion_; }
   void LoadFromFile(const Str* path, ErrorStatus err) override;
   void SaveToFile(const Str* path, ErrorStatus err) override;
@@ -64,7 +62,7 @@ public:
     if ((hasTimes_ != 0) == hasTimes) return;
     hasTimes_ = hasTimes ? 1 : 0;
     if (!hasTimes)
-      for (int32_t i = 0; i < count_; ++i) points_[i].time = 0;
+      for (int32_t i = 0; i < points_.Count(); ++i) points_[i].time = 0;
   }
   void SetName(const Str* name) override { Assign(name_, StrView(name)); }
   void AssignDatedFileName(const Str* folder) override { AssignDatedName(StrView(folder), GpsClockNow()); }
@@ -72,21 +70,6 @@ public:
 private:
   static void Assign(Str* s, std::string_view text) {
     if (!StrAssign(s, text)) throw CException("Out of memory");
-  }
-  void Reserve(int32_t capacity) {
-    void* p = std::realloc(points_, sizeof(TrackPoint) * static_cast<size_t>(capacity));
-    if (p == nullptr) throw CException("Out of memory");
-    points_ = static_cast<TrackPoint*>(p);
-    capacity_ = capacity;
-  }
-  void Append(const TrackPoint& p) {
-    if (count_ == capacity_) Reserve(GrowCapacity(capacity_));
-    points_[count_++] = p;
-  }
-  void ReplacePoints(const TrackPoint* points, int32_t count, int32_t capacity) {
-    Reserve(std::max({capacity, count, 1}));
-    if (count > 0) std::memcpy(points_, points, sizeof(TrackPoint) * static_cast<size_t>(count));
-    count_ = count;
   }
 
   static void Anchor(GeodeticRef* ref, const TrackPoint& p) {
@@ -100,8 +83,34 @@ private:
     *x = scene[0];
     *y = scene[1];
   }
+  // As ToScene, for a position whose global point is known, with the north
+  // and east columns of the scene frame's globalToScene matrix.
+  static void ToScene(const double (&sceneFromGlobal)[4][2], const LoggedPosition& p, double* x, double* y) {
+    double scene[2];
+    geodesy::ApplyMatrix2(scene, sceneFromGlobal, p.global);
+    *x = scene[0];
+    *y = scene[1];
+  }
+  // Those columns for the scene frame anchored at p (as Anchor makes it),
+  // from the sines, cosines and global point p's own fix took.
+  static void AnchorFrame(double (&sceneFromGlobal)[4][2], const LoggedPosition& p) {
+    double sceneToGlobal[4][4];
+    geodesy::SceneFrameFromTrig(sceneToGlobal, p.trig, p.global);
+    geodesy::InvertAffine2(sceneFromGlobal, sceneToGlobal);
+  }
+  // The cache when it holds p's position, else the cache made to hold it.
+  static const LoggedPosition& Current(LoggedPosition* cache, const TrackPoint& p,
+                                       const GeodeticEllipsoid* e) {
+    if (!cache->Holds(p)) cache->Set(p.latitude, p.longitude, e);
+    return *cache;
+  }
+  static void SetCourse(CNavTrackLogger* g, float course) {
+    g->course = course;
+    g->courseCos = std::cos(course);
+    g->courseSin = std::sin(course);
+  }
 
-  bool MustKeepLast(const CNavTrackLogger& g, float newCourse, float newSpeed, const TrackPoint& n,
+  bool MustKeepLast(const CNavTrackLogger& g, float newCourse, float newSpeed, const LoggedPosition& n,
                     double time) const;
   void WriteFirstRecord(ErrorStatus err);
   void WriteLastRecord(const TrackPoint& prev, int64_t ticks, bool replacing, ErrorStatus err);
@@ -113,12 +122,28 @@ private:
   uint8_t hasTimes_ = 1;
   std::unique_ptr<CNavTrackLogger> logger_;
   Str* name_ = nullptr;
-  int32_t capacity_ = 0;
-  int32_t count_ = 0;
-  TrackPoint* points_ = nullptr;
+  TrackPointArray points_;
   uint32_t fileVersion_ = kTrackFileVersion;
   int32_t lastSavedRecordSize_ = 0;  // size of the last record SaveToFile wrote
 };
+
+void LoggedPosition::Set(int32_t lat, int32_t lon, const GeodeticEllipsoid* ellipsoid) {
+  set = true;
+  latitude = lat;
+  longitude = lon;
+  trig = geodesy::TrigOf(TrackUnitsToRadians(lat), TrackUnitsToRadians(lon));
+  geodesy::GeoToGlobalFromTrig(global, trig.sinLat, trig.cosLat, trig.sinLon, trig.cosLon, 0.0, ellipsoid);
+  geodesy::GreatCirclePointFromTrig(unit, trig);
+}
+
+namespace {
+
+// The rounded great-circle distance in decimetres (trackfile::StepDecimetres).
+int32_t StepDecimetres(const LoggedPosition& a, const LoggedPosition& b) {
+  return MetresToDecimetres(DistAlongGreatCircle1(a.unit, b.unit));
+}
+
+}  // namespace
 
 void CNavTrackImpl::AddTrackPoint(double time, const double position[2], ErrorStatus err) {
   *err = 0;
@@ -136,20 +161,26 @@ void CNavTrackImpl::AddTrackPoint(double time, const double position[2], ErrorSt
   }
   TrackPoint n{0, RadiansToTrackUnits(position[0]), RadiansToTrackUnits(position[1]), 0};
 
-  if (count_ == 0) {
+  if (points_.Count() == 0) {
     n.time = time;
-    Append(n);
+    points_.Append(n);
     g.fixedTime = time;
     g.fixedDistance = 0;
     g.fixedLatitude = n.latitude;
     g.fixedLongitude = n.longitude;
-    Anchor(&g.scene, n);
+    g.fixedAt.Set(n.latitude, n.longitude, geodesy::SceneEllipsoid());
+    g.lastAt = g.fixedAt;
+    AnchorFrame(g.sceneFromGlobal, g.fixedAt);
     return;
   }
 
-  if (count_ == 1) {
+  const GeodeticEllipsoid* ellipsoid = geodesy::SceneEllipsoid();
+  if (points_.Count() == 1) {
     const TrackPoint first = points_[0];
-    const int32_t d = trackfile::StepDecimetres(first, n);
+    const LoggedPosition& from = Current(&g.lastAt, first, ellipsoid);
+    LoggedPosition at;
+    at.Set(n.latitude, n.longitude, ellipsoid);
+    const int32_t d = StepDecimetres(from, at);
     if (d == 0) return;
     int64_t ticks = 0;
     double s = 0;
@@ -161,16 +192,17 @@ void CNavTrackImpl::AddTrackPoint(double time, const double position[2], ErrorSt
       if (s < 0.1) return;
     }
     n.distance = d;
-    Append(n);
+    points_.Append(n);
+    g.lastAt = at;
     double x, y;
-    ToScene(g.scene, n, &x, &y);
+    ToScene(g.sceneFromGlobal, at, &x, &y);
     if (timed) g.speed = static_cast<float>(std::sqrt(x * x + y * y) / s);
-    g.course = static_cast<float>(std::atan2(y, x));
+    SetCourse(&g, static_cast<float>(std::atan2(y, x)));
     if (g.writeThrough) WriteFirstRecord(err);
     return;
   }
 
-  const TrackPoint last = points_[count_ - 1];
+  const TrackPoint last = points_.Back();
   if (n.latitude == last.latitude && n.longitude == last.longitude) return;
   int64_t ticksFromFixed = 0;
   double s = 0;
@@ -180,39 +212,47 @@ void CNavTrackImpl::AddTrackPoint(double time, const double position[2], ErrorSt
     s = (n.time - last.time) * kSecondsPerDay;
     if (s < 0.1) return;
   }
-  GeodeticRef fromLast;
-  Anchor(&fromLast, last);
+  // The last point's frame first: its divisions do not wait for the new
+  // position's sines and cosines, so the processor works on both at once.
+  const LoggedPosition& lastAt = Current(&g.lastAt, last, ellipsoid);
+  double fromLast[4][2];
+  AnchorFrame(fromLast, lastAt);
+  LoggedPosition at;
+  at.Set(n.latitude, n.longitude, ellipsoid);
   double x, y;
-  ToScene(fromLast, n, &x, &y);
+  ToScene(fromLast, at, &x, &y);
   const float v = timed ? static_cast<float>(std::sqrt(x * x + y * y) / s) : 0.0f;
   const float a = static_cast<float>(std::atan2(y, x));
 
-  if (MustKeepLast(g, a, v, n, time)) {
+  if (MustKeepLast(g, a, v, at, time)) {
     g.fixedLatitude = last.latitude;
     g.fixedLongitude = last.longitude;
     g.fixedTime = last.time;
     g.fixedDistance = last.distance;
-    g.course = a;
+    SetCourse(&g, a);
     g.speed = v;
-    g.scene = fromLast;
-    n.distance = g.fixedDistance + trackfile::StepDecimetres(last, n);
-    Append(n);
+    std::memcpy(g.sceneFromGlobal, fromLast, sizeof fromLast);
+    n.distance = g.fixedDistance + StepDecimetres(lastAt, at);
+    g.fixedAt = lastAt;
+    g.lastAt = at;
+    points_.Append(n);
     if (g.writeThrough) {
       WriteLastRecord(last, timed ? TicksBetween(last.time, time) : 0, false, err);
       if (*err != 0) return;
-      if (count_ == kSplitPointCount) Split(err);
+      if (points_.Count() == kSplitPointCount) Split(err);
     }
   } else {
     const TrackPoint fixed{g.fixedTime, g.fixedLatitude, g.fixedLongitude, g.fixedDistance};
-    n.distance = g.fixedDistance + trackfile::StepDecimetres(fixed, n);
-    points_[count_ - 1] = n;
+    n.distance = g.fixedDistance + StepDecimetres(Current(&g.fixedAt, fixed, ellipsoid), at);
+    points_.Back() = n;
+    g.lastAt = at;
     if (g.writeThrough) WriteLastRecord(fixed, ticksFromFixed, true, err);
   }
 }
 
 // True when the tentative last point marks a change of motion and must stay.
 bool CNavTrackImpl::MustKeepLast(const CNavTrackLogger& g, float newCourse, float newSpeed,
-                                 const TrackPoint& n, double time) const {
+                                 const LoggedPosition& n, double time) const {
   if (!hasTimes_) return true;
   float c = std::fabs(g.course - newCourse);
   if (c > 3.1415927f) c = 6.2831855f - c;
@@ -222,11 +262,11 @@ bool CNavTrackImpl::MustKeepLast(const CNavTrackLogger& g, float newCourse, floa
   }
   if (std::fabs(g.speed - newSpeed) > 1.1111112f) return true;
   double x, y;
-  ToScene(g.scene, n, &x, &y);
+  ToScene(g.sceneFromGlobal, n, &x, &y);
   const double e = (time - g.fixedTime) * kSecondsPerDay;
   if (e < 0.01) return false;
-  const double px = e * g.speed * std::cos(g.course);
-  const double py = e * g.speed * std::sin(g.course);
+  const double px = e * g.speed * g.courseCos;
+  const double py = e * g.speed * g.courseSin;
   return std::hypot(x - px, y - py) > 15.0;
 }
 
@@ -236,9 +276,8 @@ void CNavTrackImpl::WriteFirstRecord(ErrorStatus err) {
   const bool timed = hasTimes_ != 0;
   int32_t size = 0;
   if (trackfile::WriteHeader(&file, StrView(name_), timed, points_[0], err) &&
-      trackfile::WriteRecord(&file, points_[0], points_[1], timed,
-                             trackfile::RecordTicks(points_[0], points_[1]), &size, err) &&
-      trackfile::WriteTrailer(&file, points_[1], count_, err))
+      trackfile::WriteLastRecord(&file, points_[0], points_[1], timed,
+                                 trackfile::RecordTicks(points_[0], points_[1]), points_.Count(), &size, err))
     logger_->lastRecordSize = size;
 }
 
@@ -255,9 +294,8 @@ void CNavTrackImpl::WriteLastRecord(const TrackPoint& prev, int64_t ticks, bool 
   }
   if (file.SeekTo(at, err) < 0 || *err != 0) return;
   int32_t size = 0;
-  const TrackPoint& last = points_[count_ - 1];
-  if (!trackfile::WriteRecord(&file, prev, last, hasTimes_ != 0, ticks, &size, err) ||
-      !trackfile::WriteTrailer(&file, last, count_, err))
+  if (!trackfile::WriteLastRecord(&file, prev, points_.Back(), hasTimes_ != 0, ticks, points_.Count(), &size,
+                                  err))
     return;
   // A shorter record than the one it replaced would leave stale bytes before
   // the end; the file must end with its trailer.
@@ -266,13 +304,13 @@ void CNavTrackImpl::WriteLastRecord(const TrackPoint& prev, int64_t ticks, bool 
 }
 
 void CNavTrackImpl::Split(ErrorStatus err) {
-  std::vector<TrackPoint> tail(points_ + kSplitKeep, points_ + count_);
-  const int32_t fullCount = count_;
-  count_ = kSplitKeep + 1;
+  std::vector<TrackPoint> tail(points_.Data() + kSplitKeep, points_.Data() + points_.Count());
+  const int32_t fullCount = points_.Count();
+  points_.SetCount(kSplitKeep + 1);
   const std::string oldPath(StrView(fileName_));
   if (!Save(oldPath, err)) {
     // The write-through file still holds every point; keep memory the same.
-    count_ = fullCount;
+    points_.SetCount(fullCount);
     return;
   }
   const size_t slash = oldPath.find_last_of('/');
@@ -282,7 +320,7 @@ void CNavTrackImpl::Split(ErrorStatus err) {
   const int32_t base = tail.front().distance;
   for (TrackPoint& p : tail) p.distance -= base;
   logger_->fixedDistance -= base;
-  ReplacePoints(tail.data(), static_cast<int32_t>(tail.size()), static_cast<int32_t>(tail.size()) * 3 / 2);
+  points_.Assign(tail.data(), static_cast<int32_t>(tail.size()), static_cast<int32_t>(tail.size()) * 3 / 2);
   if (Save(StrView(fileName_), err)) logger_->lastRecordSize = lastSavedRecordSize_;
 }
 
@@ -315,11 +353,11 @@ void CNavTrackImpl::AssignDatedName(std::string_view folder, double time) {
 }
 
 int32_t CNavTrackImpl::FindPointIndex(double time) {
-  if (!hasTimes_ || count_ == 0) return -1;
+  if (!hasTimes_ || points_.Count() == 0) return -1;
   if (time <= points_[0].time) return 0;
-  if (time >= points_[count_ - 1].time) return count_ - 1;
-  if (count_ == 2) return 0;
-  int32_t lo = 0, hi = count_ - 1;
+  if (time >= points_.Back().time) return points_.Count() - 1;
+  if (points_.Count() == 2) return 0;
+  int32_t lo = 0, hi = points_.Count() - 1;
   while (hi - lo > 1) {
     const int32_t mid = lo + (hi - lo) / 2;
     if (points_[mid].time <= time)
@@ -333,9 +371,9 @@ int32_t CNavTrackImpl::FindPointIndex(double time) {
 void CNavTrackImpl::GetSpeedAndCourse(double time, float* speed, float* course) {
   *speed = 0;
   *course = 0;
-  if (!hasTimes_ || count_ < 2) return;
+  if (!hasTimes_ || points_.Count() < 2) return;
   int32_t i = FindPointIndex(time);
-  if (i == count_ - 1) --i;
+  if (i == points_.Count() - 1) --i;
   const TrackPoint& p1 = points_[i];
   const TrackPoint& p2 = points_[i + 1];
   GeodeticRef ref;
@@ -351,17 +389,15 @@ void CNavTrackImpl::LoadFromFile(const Str* path, ErrorStatus err) {
   CFileStream file(err, path, kStreamModeReadShareRead);
   if (*err != 0) return;
   Assign(fileName_, StrView(path));
-  count_ = 0;
+  points_.SetCount(0);
   logger_.reset();
   trackfile::Summary summary;
   if (!trackfile::ReadSummary(&file, StrView(path), &summary, err)) return;
   fileVersion_ = summary.version;
   hasTimes_ = summary.hasTimes ? 1 : 0;
   Assign(name_, summary.name);
-  std::vector<TrackPoint> points;
-  trackfile::ReadPoints(&file, summary, &points, err);
   // Points read before a failure stay in the track.
-  ReplacePoints(points.data(), static_cast<int32_t>(points.size()), static_cast<int32_t>(points.size()));
+  trackfile::ReadPoints(&file, summary, &points_, err);
 }
 
 void CNavTrackImpl::SaveToFile(const Str* path, ErrorStatus err) { Save(StrView(path), err); }
@@ -370,7 +406,7 @@ void CNavTrackImpl::SaveToFile(const Str* path, ErrorStatus err) { Save(StrView(
 // never costs the file that was there.
 bool CNavTrackImpl::Save(std::string_view path, ErrorStatus err) {
   *err = 0;
-  if (count_ < 2) {
+  if (points_.Count() < 2) {
     *err = 0x100001;
     return false;
   }
@@ -384,11 +420,8 @@ bool CNavTrackImpl::Save(std::string_view path, ErrorStatus err) {
     if (!trackfile::WriteHeader(&file, StrView(name_), timed, points_[0], err)) return false;
     fileVersion_ = kTrackFileVersion;
     int32_t size = 0;
-    for (int32_t i = 1; i < count_; ++i)
-      if (!trackfile::WriteRecord(&file, points_[i - 1], points_[i], timed,
-                                  trackfile::RecordTicks(points_[i - 1], points_[i]), &size, err))
-        return false;
-    if (!trackfile::WriteTrailer(&file, points_[count_ - 1], count_, err)) return false;
+    if (!trackfile::WriteRecords(&file, points_.Data(), points_.Count(), timed, &size, err)) return false;
+    if (!trackfile::WriteTrailer(&file, points_.Back(), points_.Count(), err)) return false;
     if (!file.Close(err)) {
       std::remove(partial.c_str());
       return false;

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nav/track_points.h"
 #include "vmlib/streams.h"
 #include "vmlib/tracks.h"
 
@@ -59,10 +60,12 @@ struct Summary {
 // it). Fields not reached keep their defaults.
 bool ReadSummary(CStream* s, std::string_view path, Summary* out, ErrorStatus err);
 
-// Reads the points after the summary (the stream anywhere). 1.0 files get
-// their distances recomputed. On a short read the points decoded so far are
+// Reads the points after the summary (the stream anywhere) into out (empty),
+// growing it for the count the summary gives once that count is checked
+// against the file's size. 1.0 files get their distances recomputed. When a
+// record runs past the end of the records, the points decoded before it are
 // in out and the code is in err.
-bool ReadPoints(CStream* s, const Summary& summary, std::vector<TrackPoint>* out, ErrorStatus err);
+bool ReadPoints(CStream* s, const Summary& summary, TrackPointArray* out, ErrorStatus err);
 
 // Encodes the record of cur against prev into out (at least kMaxRecordSize
 // bytes) with the given ticks of its time step; returns its size.
@@ -71,11 +74,19 @@ int32_t EncodeRecord(uint8_t* out, const TrackPoint& prev, const TrackPoint& cur
 // Ticks of the step prev -> cur, as a saved record stores them.
 int64_t RecordTicks(const TrackPoint& prev, const TrackPoint& cur);
 
+// Encodes the trailer into out (kTrailerSize bytes); returns its size.
+int32_t EncodeTrailer(uint8_t* out, const TrackPoint& last, int32_t count);
+
 // Writes the header with the first point.
 bool WriteHeader(CStream* s, std::string_view name, bool hasTimes, const TrackPoint& first, ErrorStatus err);
-// Writes a record; *size receives its length.
-bool WriteRecord(CStream* s, const TrackPoint& prev, const TrackPoint& cur, bool hasTimes, int64_t ticks,
-                 int32_t* size, ErrorStatus err);
+// Writes the record of each of points[1..count) against its predecessor, as
+// SaveToFile stores them; *lastSize receives the length of the last one.
+bool WriteRecords(CStream* s, const TrackPoint* points, int32_t count, bool hasTimes, int32_t* lastSize,
+                  ErrorStatus err);
+// Writes the record of last against prev with the given ticks and then the
+// trailer, in one write; *size receives the record's length.
+bool WriteLastRecord(CStream* s, const TrackPoint& prev, const TrackPoint& last, bool hasTimes, int64_t ticks,
+                     int32_t count, int32_t* size, ErrorStatus err);
 bool WriteTrailer(CStream* s, const TrackPoint& last, int32_t count, ErrorStatus err);
 
 // The rounded distance in decimetres between two points.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -147,6 +148,44 @@ TEST_F(BufferedStream, ReadOnlyStreamRefusesWrites) {
   EXPECT_EQ(err, 0x10005);
   EXPECT_TRUE(s.Close(&err));
   EXPECT_EQ(ReadAll(P("ro.bin")), "abc");
+}
+
+// Whole buffers go to the file straight from the caller's bytes; the file
+// and the stream are left as buffer by buffer: every buffer but the one with
+// the last byte written is in the file.
+TEST_F(BufferedStream, LongWritesReachTheFileBufferByBuffer) {
+  const std::string path = P("long.bin");
+  CBufferedFileStream s(&err, path, kStreamModeCreate, 16);
+  ASSERT_EQ(err, 0);
+  std::string bytes(113, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  EXPECT_EQ(s.Write(bytes.data(), 100, &err), 100);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(ReadAll(path), bytes.substr(0, 96));
+  EXPECT_EQ(s.Write(bytes.data() + 100, 12, &err), 12);  // fills the buffer at 96
+  EXPECT_EQ(ReadAll(path), bytes.substr(0, 96));
+  EXPECT_EQ(s.Write(bytes.data() + 112, 1, &err), 1);
+  EXPECT_EQ(ReadAll(path), bytes.substr(0, 112));
+  EXPECT_EQ(s.GetPosition(), 113);
+  ASSERT_TRUE(s.SeekTo(3, &err) >= 0);
+  char got[64];
+  EXPECT_EQ(s.Read(got, 64, &err), 64);
+  EXPECT_EQ(std::string(got, 64), bytes.substr(3, 64));
+  ASSERT_TRUE(s.Close(&err));
+  EXPECT_EQ(ReadAll(path), bytes);
+}
+
+// A long write the disk refuses: the first buffer's bytes wait in the buffer
+// as they would have, and Close reports them lost.
+TEST_F(BufferedStream, ALongWriteToAFullDiskFailsAndSoDoesClose) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not writable here";
+  CBufferedFileStream s(&err, "/dev/full", kStreamModeWrite, 16);
+  ASSERT_EQ(err, 0);
+  const std::string bytes(100, 'f');
+  EXPECT_EQ(s.Write(bytes.data(), 100, &err), 16);
+  EXPECT_EQ(err, 0x20);
+  EXPECT_FALSE(s.Close(&err));
+  EXPECT_EQ(err, 0x20);
 }
 
 // Long random runs of Write, Seek, SetSize and Read, each step compared with a

@@ -1,7 +1,9 @@
 // CBufferedFileStream: one buffer of B bytes that always starts at a multiple
 // of B in the file. The buffer holds validLength_ bytes of the file from
 // bufferOffset_ on (the file's own bytes, or newer ones when dirty_); the
-// logical size counts bytes not yet written.
+// logical size counts bytes not yet written. Reads and writes of whole
+// buffers at a buffer boundary go straight between the caller's memory and the
+// file: the buffer would only add a copy and a system call per B bytes.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -20,12 +22,46 @@ bool NotOpen(ErrorStatus err, int32_t defaultCode, Access kind) {
   return Fail(err, defaultCode, kind);
 }
 
-bool SeekHandle(FileHandle h, int64_t position, ErrorStatus err) {
+}  // namespace
+
+// Moves the file pointer to position unless it is known to be there.
+bool CBufferedFileStream::SeekHandle(int64_t position, ErrorStatus err) {
+  if (position == handlePosition_) {
+    *err = 0;
+    return true;
+  }
   const auto raw = static_cast<uint64_t>(position);
-  return FileSeek(h, static_cast<uint32_t>(raw), static_cast<int32_t>(raw >> 32), kFileBegin, err) >= 0;
+  const bool ok =
+      FileSeek(handle_, static_cast<uint32_t>(raw), static_cast<int32_t>(raw >> 32), kFileBegin, err) >= 0;
+  handlePosition_ = ok ? position : -1;
+  return ok;
 }
 
-}  // namespace
+// Reads count bytes at position into memory; *done gets the bytes read.
+bool CBufferedFileStream::ReadAt(int64_t position, void* into, int32_t count, int32_t* done,
+                                 ErrorStatus err) {
+  *done = 0;
+  if (!SeekHandle(position, err)) return false;
+  uint32_t n = 0;
+  const bool ok = FileRead(handle_, into, static_cast<uint32_t>(count), &n, nullptr, err);
+  *done = static_cast<int32_t>(n);
+  handlePosition_ = ok ? position + n : -1;
+  return ok;
+}
+
+// Writes count bytes from memory at position; a short write fails with 0x1000A.
+bool CBufferedFileStream::WriteAt(int64_t position, const void* from, int32_t count, ErrorStatus err) {
+  if (!SeekHandle(position, err)) return false;
+  uint32_t n = 0;
+  const bool ok = FileWrite(handle_, from, static_cast<uint32_t>(count), &n, nullptr, err);
+  handlePosition_ = ok ? position + n : -1;
+  if (!ok) return false;
+  if (n != static_cast<uint32_t>(count)) {
+    *err = 0x1000A;
+    return false;
+  }
+  return true;
+}
 
 CBufferedFileStream::CBufferedFileStream(ErrorStatus err, const Str* path, uint16_t mode,
                                          int32_t bufferSize) {
@@ -47,6 +83,7 @@ void CBufferedFileStream::Open(ErrorStatus err, std::string_view path, uint16_t 
     *err = 0x6;
   } else {
     logicalSize_ = FileSeek(handle_, 0, 0, kFileEnd, err);
+    handlePosition_ = logicalSize_;
   }
   if (*err != 0) {
     std::free(buffer_);
@@ -98,29 +135,46 @@ int64_t CBufferedFileStream::GetPosition() { return bufferOffset_ + innerPositio
 int64_t CBufferedFileStream::GetSize() { return logicalSize_; }
 
 bool CBufferedFileStream::WriteBuffer(ErrorStatus err) {
-  if (!SeekHandle(handle_, bufferOffset_, err)) return false;
-  uint32_t done = 0;
-  if (!FileWrite(handle_, buffer_, static_cast<uint32_t>(validLength_), &done, nullptr, err)) return false;
-  if (done != static_cast<uint32_t>(validLength_)) {
-    *err = 0x1000A;
-    return false;
-  }
+  if (!WriteAt(bufferOffset_, buffer_, validLength_, err)) return false;
   dirty_ = 0;
   return true;
 }
 
 bool CBufferedFileStream::FillBuffer(ErrorStatus err) {
-  const int64_t want = std::min<int64_t>(bufferSize_, logicalSize_ - bufferOffset_);
-  if (!SeekHandle(handle_, bufferOffset_, err)) return false;
-  uint32_t done = 0;
-  const bool ok = FileRead(handle_, buffer_, static_cast<uint32_t>(want), &done, nullptr, err);
-  validLength_ = static_cast<int32_t>(done);
+  const auto want = static_cast<int32_t>(std::min<int64_t>(bufferSize_, logicalSize_ - bufferOffset_));
+  int32_t done = 0;
+  const bool ok = ReadAt(bufferOffset_, buffer_, want, &done, err);
+  validLength_ = done;
   if (!ok) return false;
-  if (done != static_cast<uint32_t>(want)) {
+  if (done != want) {
     *err = 0x10008;
     return false;
   }
   return true;
+}
+
+// Moves on to the next buffer once this one is used up to its end, writing
+// it first when dirty.
+bool CBufferedFileStream::LeaveFullBuffer(ErrorStatus err) {
+  if (innerPosition_ != bufferSize_) return true;
+  if (dirty_ && !WriteBuffer(err)) return false;
+  bufferOffset_ += bufferSize_;
+  innerPosition_ = 0;
+  validLength_ = 0;
+  dirty_ = 0;
+  return true;
+}
+
+// The bytes a read or write of count bytes can move straight to or from the
+// file: whole buffers, from a buffer boundary with nothing buffered beyond it
+// (the end of a used-up buffer or the start of an empty one), except the
+// buffer that holds the last byte. That one goes through the buffer, so that
+// the stream and the file are left exactly as a buffer-by-buffer transfer
+// leaves them (a write of B bytes stays in the buffer until the next byte).
+int32_t CBufferedFileStream::DirectBytes(int64_t count) const {
+  const bool boundary = innerPosition_ == bufferSize_ || (innerPosition_ == 0 && validLength_ == 0);
+  if (!boundary || count <= bufferSize_) return 0;
+  return static_cast<int32_t>((std::min<int64_t>(count, INT32_MAX) - 1) / bufferSize_ * bufferSize_);
 }
 
 int32_t CBufferedFileStream::ReadableBytes(ErrorStatus err) {
@@ -153,8 +207,37 @@ int32_t CBufferedFileStream::WritableRoom(ErrorStatus err) {
   return bufferSize_ - innerPosition_;
 }
 
+// Most reads and writes are a field of a few bytes within the buffer: they
+// take one step of the general loops (ReadSteps, WriteSteps) without its calls.
 int32_t CBufferedFileStream::Read(void* buffer, int32_t count, ErrorStatus err) {
   *err = 0;
+  if (count > 0 && count <= validLength_ - innerPosition_ && handle_ != kInvalidFileHandle) {
+    const uint8_t* from = buffer_ + innerPosition_;
+    innerPosition_ += count;
+    std::memcpy(buffer, from, static_cast<size_t>(count));
+    return count;
+  }
+  return ReadSteps(buffer, count, err);
+}
+
+int32_t CBufferedFileStream::Write(const void* buffer, int32_t count, ErrorStatus err) {
+  *err = 0;
+  // Room in the buffer, and no bytes of the file to read into it first.
+  if (count > 0 && count <= bufferSize_ - innerPosition_ &&
+      (validLength_ != 0 || bufferOffset_ >= logicalSize_) && writable_ && handle_ != kInvalidFileHandle) {
+    uint8_t* to = buffer_ + innerPosition_;
+    innerPosition_ += count;
+    validLength_ = std::max(validLength_, innerPosition_);
+    logicalSize_ = std::max(logicalSize_, bufferOffset_ + innerPosition_);
+    dirty_ = 1;
+    std::memcpy(to, buffer, static_cast<size_t>(count));
+    return count;
+  }
+  return WriteSteps(buffer, count, err);
+}
+
+// Kept out of line, so that the short paths above stay small.
+[[gnu::noinline]] int32_t CBufferedFileStream::ReadSteps(void* buffer, int32_t count, ErrorStatus err) {
   if (handle_ == kInvalidFileHandle) {
     NotOpen(err, 0x10008, Access::kRead);
     return 0;
@@ -162,6 +245,23 @@ int32_t CBufferedFileStream::Read(void* buffer, int32_t count, ErrorStatus err) 
   auto* dst = static_cast<uint8_t*>(buffer);
   int32_t total = 0;
   while (count > 0) {
+    // Bytes beyond the end are left to the buffered read, which reports them.
+    if (const int32_t direct = DirectBytes(std::min<int64_t>(count, logicalSize_ - GetPosition()))) {
+      if (!LeaveFullBuffer(err)) break;
+      int32_t done = 0;
+      const bool ok = ReadAt(bufferOffset_, dst + total, direct, &done, err);
+      // Whole buffers read count; a last part lies in the buffer, as a
+      // buffered read that came up short would leave it.
+      const int32_t whole = done / bufferSize_ * bufferSize_;
+      bufferOffset_ += whole;
+      total += whole;
+      count -= whole;
+      if (ok && done == direct) continue;
+      validLength_ = done - whole;
+      std::memcpy(buffer_, dst + total, static_cast<size_t>(validLength_));
+      if (ok) *err = 0x10008;
+      break;
+    }
     const int32_t available = ReadableBytes(err);
     if (available <= 0) break;
     const int32_t n = std::min(count, available);
@@ -173,8 +273,8 @@ int32_t CBufferedFileStream::Read(void* buffer, int32_t count, ErrorStatus err) 
   return total;
 }
 
-int32_t CBufferedFileStream::Write(const void* buffer, int32_t count, ErrorStatus err) {
-  *err = 0;
+[[gnu::noinline]] int32_t CBufferedFileStream::WriteSteps(const void* buffer, int32_t count,
+                                                          ErrorStatus err) {
   if (handle_ == kInvalidFileHandle) {
     NotOpen(err, 0x1000A, Access::kWrite);
     return 0;
@@ -188,6 +288,26 @@ int32_t CBufferedFileStream::Write(const void* buffer, int32_t count, ErrorStatu
   const auto* src = static_cast<const uint8_t*>(buffer);
   int32_t total = 0;
   while (count > 0) {
+    if (const int32_t direct = DirectBytes(count)) {
+      if (!LeaveFullBuffer(err)) break;
+      if (WriteAt(bufferOffset_, src + total, direct, err)) {
+        bufferOffset_ += direct;
+        logicalSize_ = std::max(logicalSize_, bufferOffset_);
+        total += direct;
+        count -= direct;
+        continue;
+      }
+      // As a buffered write that cannot reach the file: the first buffer's
+      // bytes wait in the buffer, so that Close reports them lost too.
+      const int32_t code = *err;
+      std::memcpy(buffer_, src + total, static_cast<size_t>(bufferSize_));
+      innerPosition_ = validLength_ = bufferSize_;
+      logicalSize_ = std::max(logicalSize_, GetPosition());
+      dirty_ = 1;
+      total += bufferSize_;
+      *err = code;
+      break;
+    }
     const int32_t room = WritableRoom(err);
     if (room < 0) break;
     const int32_t n = std::min(count, room);
@@ -263,7 +383,7 @@ bool CBufferedFileStream::SetSize(const int64_t* size, ErrorStatus err) {
     if (GetPosition() > wanted && SeekTo(wanted, err) < 0) return false;
     if (bufferOffset_ + validLength_ > wanted) validLength_ = static_cast<int32_t>(wanted - bufferOffset_);
   }
-  if (!SeekHandle(handle_, wanted, err) || !FileSetEOF(handle_, err)) {
+  if (!SeekHandle(wanted, err) || !FileSetEOF(handle_, err)) {
     Fail(err, 0x10012, Access::kWrite);
     return false;
   }

@@ -18,7 +18,9 @@
 //
 // Codes: stream codes (vmlib/streams.h); 0x10020 not an archive, 0x10021
 // unknown version, 0x10022 newer version, 0x1001F a count, length, offset or
-// stored name the archive cannot hold, or an archive of another kind; 0x15 a
+// stored name the archive cannot hold, entries that share records (a restore
+// never reads more record bytes than the archive holds), or an archive of
+// another kind; 0x15 a
 // missing track folder; 0x1000D a track file that cannot be deleted; codes of
 // the track file reader (vmlib/tracks.h), the waypoint database writer
 // (0xA0001 an object that is not exportable) and the logbook (vmlib/logbook.h).

@@ -161,6 +161,13 @@ private:
   int32_t WritableRoom(ErrorStatus err);
   bool FillBuffer(ErrorStatus err);
   bool WriteBuffer(ErrorStatus err);
+  int32_t ReadSteps(void* buffer, int32_t count, ErrorStatus err);
+  int32_t WriteSteps(const void* buffer, int32_t count, ErrorStatus err);
+  bool LeaveFullBuffer(ErrorStatus err);
+  int32_t DirectBytes(int64_t count) const;
+  bool SeekHandle(int64_t position, ErrorStatus err);
+  bool ReadAt(int64_t position, void* into, int32_t count, int32_t* done, ErrorStatus err);
+  bool WriteAt(int64_t position, const void* from, int32_t count, ErrorStatus err);
 
   int32_t validLength_ = 0;
   uint8_t deleteOnDestroy_ = 0;
@@ -173,6 +180,7 @@ private:
   int64_t bufferOffset_ = 0;
   int32_t innerPosition_ = 0;
   int64_t logicalSize_ = 0;
+  int64_t handlePosition_ = -1;  // where the file pointer is; -1 when not known
 };
 
 // Growable memory stream. Read never fails; Write grows the block (by 1024
