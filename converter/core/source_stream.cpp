@@ -111,11 +111,11 @@ bool SourceStreamParser::Feed(std::string_view bytes) {
 
 bool SourceStreamParser::Finish(ParsedSource& out) {
   if (failed_) return false;
-  if (part_ != Part::Ended) {
-    return Fail(part_ == Part::Header && pending_.size() < sizeof kSourceStreamMagic
-                    ? "the reader's output does not start with its magic"
-                    : "the reader's output is malformed or incomplete");
-  }
+  if (part_ == Part::Header && pending_.size() < sizeof kSourceStreamMagic)
+    return Fail("the reader's output does not start with its magic");
+  if (part_ == Part::Header && pending_.size() < sizeof kSourceStreamMagic + 4)
+    return Fail("the reader's output has an unknown version");
+  if (part_ != Part::Ended) return Fail("the reader's output is malformed or incomplete");
   out = std::move(parsed_);
   parsed_ = {};
   return true;

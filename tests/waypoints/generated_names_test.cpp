@@ -1,6 +1,8 @@
 // Generated names, which the store keeps an index of numbers for, against a
-// plain scan of every current name, over random sequences of creates,
+// plain scan of every current name: the index itself over random adds,
+// removes and renames, and the store over random sequences of creates,
 // renames, copies, deletes, prefix and language changes and reloads.
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -22,6 +24,117 @@ std::string ScannedName(std::string_view prefix, const std::vector<std::string>&
   int64_t next = 1;
   while (used.count(next) != 0) ++next;
   return std::string(prefix) + std::to_string(next);
+}
+
+std::string_view NameOfString(const void* item) { return *static_cast<const std::string*>(item); }
+
+// A collection of names as its owner keeps it, telling the index of every
+// change.
+class NamedItems {
+public:
+  NamedItems() = default;
+  NamedItems(const NamedItems&) = delete;
+  NamedItems& operator=(const NamedItems&) = delete;
+
+  void Add(std::string name) {
+    names_.push_back(std::make_unique<std::string>(std::move(name)));
+    list_.Append(names_.back().get());
+    index_.Add(*names_.back());
+  }
+  void Remove(size_t i) {
+    list_.Remove(names_[i].get());
+    index_.Remove(*names_[i]);
+    names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  void Rename(size_t i, std::string name) {
+    index_.Rename(*names_[i], name);
+    *names_[i] = std::move(name);
+  }
+  std::string Next(std::string_view prefix) { return index_.Next(prefix, list_, NameOfString); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& n : names_) names.push_back(*n);
+    return names;
+  }
+  size_t size() const { return names_.size(); }
+  vm::NameNumbers& index() { return index_; }
+
+private:
+  std::vector<std::unique_ptr<std::string>> names_;
+  vm::CPointerList list_;
+  vm::NameNumbers index_;
+};
+
+TEST(NameNumbers, NextIsTheFirstGapAfterThePrefixIgnoringCase) {
+  struct Case {
+    const char* prefix;
+    std::vector<std::string> names;
+    const char* next;
+  };
+  const Case cases[] = {
+      {"wp", {}, "wp1"},
+      {"wp", {"wp2", "wp3"}, "wp1"},
+      {"wp", {"WP1", "Wp 2", "wp+3", "wp3", "wp5"}, "wp4"},
+      {"wp", {"wp1", "wp-2", "wp2x", "wp 0", "wp", "w1", "wpwp2"}, "wp2"},
+      {"wp", {"wp1", "wp2147483647", "wp2147483648", "wp99999999999"}, "wp2"},
+      {"", {"1", " 2", "3", "x4"}, "4"},
+      {"Group ", {"group 1", "GROUP 2", "Group  3", "Groep 4"}, "Group 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next);
+    NamedItems items;
+    for (const std::string& name : c.names) items.Add(name);
+    EXPECT_EQ(items.Next(c.prefix), c.next);
+    EXPECT_EQ(ScannedName(c.prefix, items.Names()), c.next);
+  }
+  // The index, once built, follows each change.
+  NamedItems items;
+  EXPECT_EQ(items.Next("wp"), "wp1");
+  for (const char* name : {"wp1", "wp2", "wp4"}) items.Add(name);
+  EXPECT_EQ(items.Next("wp"), "wp3");
+  items.Rename(0, "WP3");
+  EXPECT_EQ(items.Next("wp"), "wp1");
+  items.Rename(0, "wp1");
+  items.Add("wp3");
+  EXPECT_EQ(items.Next("wp"), "wp5");
+  items.Remove(1);  // wp2
+  EXPECT_EQ(items.Next("wp"), "wp2");
+  EXPECT_EQ(items.Next("WP"), "WP2");
+}
+
+// Random adds, removes, renames, prefix changes and forgetting, each
+// followed by a name that must be the plain scan's.
+TEST(NameNumbers, FollowTheScanThroughRandomChanges) {
+  static const char* const kPrefixes[] = {"wp", "wp", "wp", "WP", "Route ", ""};
+  for (const uint32_t seed : {11u, 12u, 13u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    auto someName = [&] {
+      const std::string number = std::to_string(1 + pick(40));
+      const std::string prefix = kPrefixes[pick(std::size(kPrefixes))];
+      return pick(10) == 0 ? prefix + "x" + number : prefix + number;
+    };
+    NamedItems items;
+    std::string prefix = "wp";
+    for (int step = 0; step < 10000; ++step) {
+      const size_t action = pick(100);
+      if (action < 20) {
+        items.Add(items.Next(prefix));  // a generated name, the common case
+      } else if (action < 35) {
+        items.Add(someName());
+      } else if (action < 70 && items.size() > 0) {
+        items.Remove(pick(items.size()));
+      } else if (action < 95 && items.size() > 0) {
+        items.Rename(pick(items.size()), someName());
+      } else if (action < 98) {
+        prefix = kPrefixes[pick(std::size(kPrefixes))];
+      } else {
+        items.index().Forget();
+      }
+      ASSERT_EQ(items.Next(prefix), ScannedName(prefix, items.Names())) << step;
+    }
+  }
 }
 
 template <class Count, class NameAt>
