@@ -189,18 +189,21 @@ int main(int argc, char** argv) {
   if (!ok) return 1;
 
   const double ratio = Median(wallRatio);
-  const double memory = *std::max_element(peak.begin(), peak.end()) / static_cast<double>(fileBytes);
+  const double peakBytes = *std::max_element(peak.begin(), peak.end());
+  const double memory = peakBytes / static_cast<double>(fileBytes);
   const double seconds = Median(convertWall);
   std::printf("\n");
-  Row("convert: ankrum3-convert, wall (median)", Format("%.2f s", seconds), "-", "");
-  Row("convert: mdb-export of its tables, wall", Format("%.2f s", Median(floorWall)), "-", "");
-  Row("convert / mdbtools read floor, wall", Format("%.2f", ratio), Format("<= %.1f", kRatioTarget),
+  Row("convert: ankrum3-convert / mdbtools read", Format("%.2f", ratio), Format("<= %.1f", kRatioTarget),
       ratio <= kRatioTarget ? "yes" : "NO");
   Row("  the same in CPU time (user + system)", Format("%.2f", Median(cpuRatio)), "-", "");
+  Row("  ankrum3-convert / mdb-export, wall (median)",
+      Format("%.2f s", seconds) + " / " + Format("%.2f s", Median(floorWall)), "-", "");
   Row("convert: peak memory / source file size", Format("%.2f", memory), Format("<= %.0f", kMemoryTarget),
       memory <= kMemoryTarget ? "yes" : "NO");
-  Row("  peak memory (resident)", Format("%.0f MB", memory * static_cast<double>(fileBytes) / 1e6), "-", "");
-  Row("convert: track points per second",
-      points > 0 ? Format("%.3g", static_cast<double>(points) / seconds) : std::string("-"), "-", "");
+  Row("  peak resident / source file",
+      Format("%.0f MB", peakBytes / 1e6) + " / " + Format("%.0f MB", static_cast<double>(fileBytes) / 1e6),
+      "-", "");
+  Row("convert: track points per second (wall)",
+      points > 0 ? Format("%.0f", static_cast<double>(points) / seconds) : std::string("-"), "-", "");
   return 0;
 }
