@@ -176,8 +176,7 @@ int32_t SourceTable::ReadInteger(size_t row, std::string_view column) const {
 
 double SourceTable::ReadDateTime(size_t row, std::string_view column) const {
   const size_t c = Locate(row, column);
-  if (columns_[c].kind == SourceKind::Text && !NullAt(row, c))
-    Fail(row, c, Text(TextId::SourceTextNotDate));
+  if (columns_[c].kind == SourceKind::Text && !NullAt(row, c)) Fail(row, c, Text(TextId::SourceTextNotDate));
   return FloatAt(row, c);
 }
 
