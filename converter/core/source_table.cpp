@@ -59,6 +59,8 @@ std::string SourceTable::ValueMessage(size_t row, std::string_view column, std::
 }
 
 void SourceTable::AddRow(std::span<const SourceCell> cells) {
+  if (cells.size() != columns_.size())
+    throw std::invalid_argument("SourceTable::AddRow: one cell per column");
   const size_t word = rows_ / 64;
   const uint64_t bit = uint64_t{1} << (rows_ % 64);
   for (size_t c = 0; c < columns_.size(); ++c) {

@@ -77,13 +77,15 @@ public:
   // as empty, a number as its shortest decimal form.
   std::string ReadText(size_t row, std::string_view column) const;
   std::string ReadTextUtf8(size_t row, std::string_view column) const;
+  // The cell as stored: monostate for Null, else the value of its column's kind.
   SourceValue Value(size_t row, std::string_view column) const;
   // A message about a value, in the current language: "Table Waypoints,
   // column Latitude, row 2: " followed by what is wrong.
   std::string ValueMessage(size_t row, std::string_view column, std::string_view what) const;
 
   // Appends a row of one cell per column, each Null or of its column's kind
-  // (the reader's stream is checked for that before its rows are added).
+  // (the reader's stream is checked for that before its rows are added);
+  // std::invalid_argument for another count of cells.
   void AddRow(std::span<const SourceCell> cells);
 
 private:

@@ -2,12 +2,22 @@
 // first byte picks the code page of the texts (its low two bits) and the
 // size of the pieces (the rest) in which the same bytes are fed once more,
 // as the pipe hands them over: both parses must agree in every value.
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "source_stream.h"
 
 namespace {
+
+// Doubles by their bits: a NaN read twice is the same value.
+bool SameValue(const conv::SourceValue& a, const conv::SourceValue& b) {
+  const double* x = std::get_if<double>(&a);
+  const double* y = std::get_if<double>(&b);
+  if (x != nullptr && y != nullptr) return std::bit_cast<uint64_t>(*x) == std::bit_cast<uint64_t>(*y);
+  return a == b;
+}
 
 bool SameTables(const conv::ParsedSource& a, const conv::ParsedSource& b) {
   if (a.jetVersion != b.jetVersion || a.tables.size() != b.tables.size()) return false;
@@ -18,7 +28,7 @@ bool SameTables(const conv::ParsedSource& a, const conv::ParsedSource& b) {
       return false;
     for (size_t r = 0; r < x.rowCount(); ++r) {
       for (const conv::SourceColumn& c : x.columns()) {
-        if (x.Value(r, c.name) != y.Value(r, c.name)) return false;
+        if (!SameValue(x.Value(r, c.name), y.Value(r, c.name))) return false;
       }
     }
   }
