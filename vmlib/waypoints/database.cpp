@@ -293,7 +293,15 @@ void DatabaseImpl::DestroyWaypoint(WaypointImpl* waypoint) {
 }
 
 void DatabaseImpl::DestroyContents() {
-  while (groups.GetCount() > 0) DestroyGroup(AsGroup(groups.Get(groups.GetCount() - 1)));
+  if (groups.GetCount() > 0) {
+    // Members the groups leave in no group return to the ungrouped group:
+    // appended and merged into its GUID order once, not inserted one by one.
+    CPointerList& ungrouped = manager->ungrouped->members;
+    ungrouped.BeginUpdate();
+    while (groups.GetCount() > 0) DestroyGroup(AsGroup(groups.Get(groups.GetCount() - 1)));
+    int32_t status = 0;
+    ungrouped.EndUpdate(&status);
+  }
   while (routes.GetCount() > 0) DestroyRoute(AsRoute(routes.Get(routes.GetCount() - 1)));
   while (waypoints.GetCount() > 0) DestroyWaypoint(AsWaypoint(waypoints.Get(waypoints.GetCount() - 1)));
   while (types.GetCount() > 0) DestroyType(AsType(types.Get(types.GetCount() - 1)));
