@@ -31,9 +31,11 @@ test: deps
 	  ctest --preset $$p -j $(JOBS); \
 	done
 
+# GCC 12 at -O3 takes some std::string concatenations for overlapping copies
+# (-Wrestrict, a false positive), hence -Wno-restrict in Release only.
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVM_BUILD_BENCH=ON \
-	  -DVM_BUILD_TESTS=OFF -DVM_BUILD_GUI=OFF "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror"
+	  -DVM_BUILD_TESTS=OFF -DVM_BUILD_GUI=OFF "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror -Wno-restrict"
 	cmake --build build/bench -j $(JOBS) --target bench_all
 	@bench/run-all build/bench
 

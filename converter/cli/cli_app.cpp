@@ -66,20 +66,12 @@ struct DatumDecision {
 };
 
 // The datum of track points and of waypoints of key 0: --datum, else the
-// database's GPS datum when it is a built-in one.
-DatumDecision DecideDatum(const CommandLine& cl, const SourceOpenOptions& source,
-                          const GeodesyGlobals& geodesy, Console& console) {
+// database's GPS datum when it is a built-in one (source holds the datum
+// tables then).
+DatumDecision DecideDatum(const CommandLine& cl, const SourceDatabase& source, const GeodesyGlobals& geodesy,
+                          Console& console) {
   const std::vector<DatumEntry> list = BuiltInDatumList();
-  SourceDatabase datumTables;
-  if (!cl.datum) {
-    SourceOpenOptions options = source;
-    options.tables = {"System", "Datums", "Ellipsoids"};
-    if (!datumTables.Open(cl.database, options)) {
-      console.Error(Text(TextId::ConnectFailed) + "\n" + datumTables.errorMessage());
-      return {nullptr, kExitFailed};
-    }
-  }
-  SourceDatums datums(datumTables, geodesy);
+  SourceDatums datums(source, geodesy);
   const DatumChoice choice = ChooseRunDatum(cl.datum, datums, list);
   if (choice.datum == nullptr && (cl.datum || cl.tracks)) {
     console.Error(choice.message);
@@ -96,9 +88,21 @@ int Convert(const CommandLine& cl, const CliEnvironment& environment, const Geod
     console.Error(Text(TextId::CliNoTargetFolder, {cl.target}));
     return kExitFailed;
   }
-  SourceOpenOptions source;
-  source.codePage = cl.codePage;
-  source.helper = environment.readerHelper;
+  SourceOpenOptions options;
+  options.codePage = cl.codePage;
+  options.helper = environment.readerHelper;
+  // Without --datum the GPS datum decides, so the database is read now, with
+  // every table of the run, and the run takes what was read. With --datum
+  // nothing is read before the GPX file is made, and the run reads it.
+  SourceDatabase source;
+  if (!cl.datum) {
+    SourceOpenOptions all = options;
+    all.tables = TablesOfRun(cl.tracks);
+    if (!source.Open(cl.database, all)) {
+      console.Error(Text(TextId::ConnectFailed) + "\n" + source.errorMessage());
+      return kExitFailed;
+    }
+  }
   const DatumDecision datum = DecideDatum(cl, source, geodesy, console);
   if (datum.exit != kExitSuccess) return datum.exit;
 
@@ -125,7 +129,8 @@ int Convert(const CommandLine& cl, const CliEnvironment& environment, const Geod
   settings.chosenDatum = datum.datum;
   if (tracksFolder) settings.tracksFolder = tracksFolder->path();
   settings.imagesFolder = environment.imagesFolder;
-  settings.source = source;
+  settings.source = options;
+  if (source.IsOpen()) settings.openedSource = &source;
   RunResult result;
   try {
     RunObservers observers{console, console, console, {}, {}};

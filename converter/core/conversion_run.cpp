@@ -15,17 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every table the run reads; the track tables only when tracks are converted.
-std::vector<std::string> TablesOfRun(bool withTracks) {
-  std::vector<std::string> tables = {"Waypoint types", "Waypoint groups", "Waypoints",  "Routes",
-                                     "Route points",   "Datums",          "Ellipsoids", "System"};
-  if (withTracks) {
-    tables.emplace_back("Tracks");
-    tables.emplace_back("Track data");
-  }
-  return tables;
-}
-
 // The objects of one run. Release deletes them in their fixed order: the
 // manager (and with it the database and everything in it), the default
 // icon, the default overlay, the group list, the route list, the track file
@@ -128,6 +117,16 @@ int64_t RowsOf(const SourceDatabase& source, const char* table) {
 
 }  // namespace
 
+std::vector<std::string> TablesOfRun(bool withTracks) {
+  std::vector<std::string> tables = {"Waypoint types", "Waypoint groups", "Waypoints",  "Routes",
+                                     "Route points",   "Datums",          "Ellipsoids", "System"};
+  if (withTracks) {
+    tables.emplace_back("Tracks");
+    tables.emplace_back("Track data");
+  }
+  return tables;
+}
+
 RunResult RunConversion(const RunSettings& settings, const GeodesyGlobals& geodesy,
                         const RunObservers& observers) {
   if (settings.convertTracks && settings.chosenDatum == nullptr)
@@ -136,16 +135,19 @@ RunResult RunConversion(const RunSettings& settings, const GeodesyGlobals& geode
   // The target folder with its trailing delimiter, then the archive's name.
   result.archive = settings.targetFolder / kArchiveName;
 
-  SourceOpenOptions options = settings.source;
-  options.tables = TablesOfRun(settings.convertTracks);
-  SourceDatabase source;
-  if (!source.Open(settings.database, options)) {
-    result.outcome = RunOutcome::NotConnected;
-    result.stopMessage = Text(TextId::ConnectFailed);
-    result.readerDetail = source.errorMessage();
-    observers.messages.ShowMessage(result.stopMessage, MessageType::Error, kButtonOK);
-    return result;
+  SourceDatabase read;
+  if (settings.openedSource == nullptr) {
+    SourceOpenOptions options = settings.source;
+    options.tables = TablesOfRun(settings.convertTracks);
+    if (!read.Open(settings.database, options)) {
+      result.outcome = RunOutcome::NotConnected;
+      result.stopMessage = Text(TextId::ConnectFailed);
+      result.readerDetail = read.errorMessage();
+      observers.messages.ShowMessage(result.stopMessage, MessageType::Error, kButtonOK);
+      return result;
+    }
   }
+  const SourceDatabase& source = settings.openedSource != nullptr ? *settings.openedSource : read;
   if (observers.setFormEnabled) observers.setFormEnabled(false);
   for (const SourceWarning& w : CheckSourceValues(source, settings.convertTracks))
     result.warnings.push_back(w.text);

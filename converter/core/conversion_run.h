@@ -42,7 +42,14 @@ struct RunSettings {
   // pictures; empty: DefaultImagesFolder().
   std::filesystem::path imagesFolder;
   SourceOpenOptions source;  // reader helper, limits and code page
+  // The old database as a caller already read it, with at least the tables
+  // of TablesOfRun(convertTracks), so that it is not read twice; the run
+  // then reads nothing itself. Null: the run reads database.
+  const SourceDatabase* openedSource = nullptr;
 };
+
+// Every table the run reads; the track tables only when tracks are converted.
+std::vector<std::string> TablesOfRun(bool withTracks);
 
 // What was read from the old database and what went into the archive.
 struct RunCounts {

@@ -3,6 +3,7 @@
 // written through to its file in the tracks folder.
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <unordered_set>
 
 #include "import_steps.h"
@@ -18,18 +19,30 @@ namespace {
 // The rows of one track in the order "ORDER BY Date" gives them: Nulls
 // first, then ascending; rows of equal dates keep the engine's order.
 std::vector<size_t> RowsByDate(const SourceTable& data, const std::vector<size_t>& rows) {
-  std::vector<size_t> sorted = rows;
-  auto dateOf = [&](size_t row) -> std::optional<double> {
-    const SourceValue& v = data.Value(row, "Date");
-    if (const double* d = std::get_if<double>(&v)) return *d;
-    if (const int64_t* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
-    return std::nullopt;
+  struct DatedRow {
+    std::optional<double> date;
+    size_t row;
   };
-  std::stable_sort(sorted.begin(), sorted.end(), [&](size_t a, size_t b) {
-    const std::optional<double> da = dateOf(a), db = dateOf(b);
-    if (!da || !db) return !da && db;
-    return *da < *db;
+  // Each date read once, not at every comparison.
+  std::vector<DatedRow> dated;
+  dated.reserve(rows.size());
+  for (const size_t row : rows) {
+    const SourceValue v = data.Value(row, "Date");
+    if (const double* d = std::get_if<double>(&v)) {
+      dated.push_back({*d, row});
+    } else if (const int64_t* i = std::get_if<int64_t>(&v)) {
+      dated.push_back({static_cast<double>(*i), row});
+    } else {
+      dated.push_back({std::nullopt, row});
+    }
+  }
+  std::stable_sort(dated.begin(), dated.end(), [](const DatedRow& a, const DatedRow& b) {
+    if (!a.date || !b.date) return !a.date && b.date;
+    return *a.date < *b.date;
   });
+  std::vector<size_t> sorted;
+  sorted.reserve(dated.size());
+  for (const DatedRow& d : dated) sorted.push_back(d.row);
   return sorted;
 }
 

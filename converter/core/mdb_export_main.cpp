@@ -24,6 +24,9 @@
 namespace {
 
 constexpr size_t kBindBytes = 256 * 1024;  // the longest memo, three UTF-8 bytes a character
+// Rows are written in pieces of about this size: one write per row would
+// cost a system call for every track point.
+constexpr size_t kWriteBytes = 256 * 1024;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -37,7 +40,7 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-bool WriteAll(const std::string& bytes) {
+bool WriteAll(std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
@@ -145,7 +148,13 @@ int ReadTable(MdbHandle* mdb, MdbCatalogEntry* entry, conv::SourceStreamWriter* 
   std::vector<int> lengths(num, 0);
   for (unsigned i = 0; i < num; ++i) {
     const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-    columns.push_back({col->name, KindOf(col->col_type)});
+    const conv::SourceKind kind = KindOf(col->col_type);
+    columns.push_back({col->name, kind});
+    // Numbers and dates are taken from the page (PutFixed); bound, libmdb
+    // would also print each of them as text, which costs more than the read.
+    if (kind == conv::SourceKind::Integer || kind == conv::SourceKind::Float ||
+        kind == conv::SourceKind::DateTime)
+      continue;
     mdb_bind_column(table, static_cast<int>(i) + 1, buffers[i].data(), &lengths[i]);
   }
   if (out != nullptr) out->BeginTable(entry->object_name, columns);
@@ -158,12 +167,8 @@ int ReadTable(MdbHandle* mdb, MdbCatalogEntry* entry, conv::SourceStreamWriter* 
     out->BeginRow();
     // Memo reads may leave another page in the buffer; the fixed values
     // are taken from the row's own page.
-    unsigned char page[MDB_PGSIZE];
-    std::memcpy(page, mdb->pg_buf, MDB_PGSIZE);
-    if (mdb->cur_pg != table->cur_phys_pg) {
-      mdb_read_pg(mdb, table->cur_phys_pg);
-      std::memcpy(page, mdb->pg_buf, MDB_PGSIZE);
-    }
+    if (mdb->cur_pg != table->cur_phys_pg) mdb_read_pg(mdb, table->cur_phys_pg);
+    const unsigned char* page = mdb->pg_buf;
     for (unsigned i = 0; i < num; ++i) {
       const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
       const conv::SourceKind kind = columns[i].kind;
@@ -173,7 +178,7 @@ int ReadTable(MdbHandle* mdb, MdbCatalogEntry* entry, conv::SourceStreamWriter* 
         if (lengths[i] <= 0) {
           out->Null();
         } else {
-          out->Text(std::string(buffers[i].data(), strnlen(buffers[i].data(), kBindBytes)));
+          out->Text(std::string_view(buffers[i].data(), strnlen(buffers[i].data(), kBindBytes)));
         }
       } else if (kind == conv::SourceKind::Other) {
         out->Null();
@@ -181,9 +186,12 @@ int ReadTable(MdbHandle* mdb, MdbCatalogEntry* entry, conv::SourceStreamWriter* 
         PutFixed(*out, col, page);
       }
     }
-    if (!WriteAll(out->Take())) {
-      mdb_free_tabledef(table);
-      return 4;
+    if (out->size() >= kWriteBytes) {
+      if (!WriteAll(out->bytes())) {
+        mdb_free_tabledef(table);
+        return 4;
+      }
+      out->Clear();
     }
   }
   // Fewer rows than the table's definition counts: some of its pages are
@@ -237,7 +245,7 @@ int main(int argc, char** argv) {
   }
   if (rc == 0) {
     out.Finish();
-    if (!WriteAll(out.Take())) rc = 4;
+    if (!WriteAll(out.bytes())) rc = 4;
   }
   mdb_close(mdb);
   return rc;

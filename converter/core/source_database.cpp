@@ -50,12 +50,14 @@ struct Pipe {
 };
 
 struct HelperRun {
-  std::string output;
   std::string detail;  // empty on success
 };
 
+// Runs the reader, handing its output to parser as it comes. A stream the
+// parser refuses is still drained to its end, so that a reader that floods,
+// hangs or crashes is reported as such.
 HelperRun RunHelper(const fs::path& helper, const fs::path& database, const SourceOpenOptions& options,
-                    uint64_t outputCap, std::chrono::milliseconds timeLimit) {
+                    uint64_t outputCap, std::chrono::milliseconds timeLimit, SourceStreamParser& parser) {
   HelperRun run;
   Pipe out, err;
   if (!out.Make() || !err.Make()) {
@@ -95,6 +97,8 @@ HelperRun RunHelper(const fs::path& helper, const fs::path& database, const Sour
 
   const auto deadline = Clock::now() + timeLimit;
   uint64_t errBytes = 0;
+  uint64_t outBytes = 0;
+  bool parsing = true;
   std::string killedFor;
   char buffer[65536];
   while (out.fd[0] >= 0 || err.fd[0] >= 0) {
@@ -117,10 +121,11 @@ HelperRun RunHelper(const fs::path& helper, const fs::path& database, const Sour
         continue;
       }
       if (isOut) {
-        if (run.output.size() + static_cast<size_t>(got) > outputCap)
+        outBytes += static_cast<uint64_t>(got);
+        if (outBytes > outputCap)
           killedFor = "its output exceeded the cap";
-        else
-          run.output.append(buffer, static_cast<size_t>(got));
+        else if (parsing)
+          parsing = parser.Feed(std::string_view(buffer, static_cast<size_t>(got)));
       } else {
         errBytes += static_cast<uint64_t>(got);  // read and dropped: nothing reaches the terminal
         if (errBytes > options.limits.errorOutputBytes) killedFor = "its error output exceeded the cap";
@@ -204,13 +209,12 @@ bool SourceDatabase::Open(const fs::path& path, const SourceOpenOptions& options
       options.limits.time.count() != 0
           ? options.limits.time
           : std::chrono::milliseconds(60000 + static_cast<int64_t>(size >> 20) * 1000);
-  HelperRun run = RunHelper(helper, path, options, cap, timeLimit);
+  SourceStreamParser parser(options.codePage);
+  HelperRun run = RunHelper(helper, path, options, cap, timeLimit, parser);
   if (!run.detail.empty()) return Fail(DamagedDatabaseMessage(path), run.detail);
 
   ParsedSource parsed;
-  std::string error;
-  if (!ParseSourceStream(run.output, options.codePage, parsed, error))
-    return Fail(DamagedDatabaseMessage(path), error);
+  if (!parser.Finish(parsed)) return Fail(DamagedDatabaseMessage(path), parser.error());
 
   // A page holds at most 255 rows, so more rows than that per page of the
   // file can only come from a damaged file read wrongly.

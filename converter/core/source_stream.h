@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@
 #include "source_table.h"
 
 namespace conv {
+
+inline constexpr char kSourceStreamMagic[6] = {'V', 'M', 'S', 'R', 'C', '\0'};
+inline constexpr uint32_t kSourceStreamVersion = 1;
 
 // Appends the stream's pieces to a byte buffer.
 class SourceStreamWriter {
@@ -35,6 +39,10 @@ public:
 
   // The bytes so far, handed over and cleared, so a writer can stream.
   std::string Take();
+  // The bytes so far, kept until Clear, which keeps the buffer for what follows.
+  std::string_view bytes() const { return out_; }
+  size_t size() const { return out_.size(); }
+  void Clear() { out_.clear(); }
 
 private:
   void Put(const void* p, size_t n) { out_.append(static_cast<const char*>(p), n); }
@@ -45,6 +53,46 @@ private:
 struct ParsedSource {
   uint8_t jetVersion = 0;
   std::vector<SourceTable> tables;
+};
+
+// Parses the stream piece by piece as it arrives, so that the reader's output
+// is never held whole: each piece's complete rows go into their table, and
+// only an unfinished row waits for the next piece.
+class SourceStreamParser {
+public:
+  explicit SourceStreamParser(int codePage) : codePage_(codePage) {}
+
+  // The next bytes of the stream; false once it is malformed (a bad magic or
+  // version, a tag, kind or column count out of range, a cell that does not
+  // match its column's kind, bytes after the end), with error() saying what.
+  bool Feed(std::string_view bytes);
+  // The stream has ended: true, with the tables, when it ended complete.
+  bool Finish(ParsedSource& out);
+  const std::string& error() const { return error_; }
+  // Rows parsed so far, in every table.
+  uint64_t rowCount() const { return rows_; }
+
+private:
+  enum class Part { Header, Tables, Rows, Ended };
+  enum class Step { Parsed, NeedMore, Malformed };
+  class Cursor;
+
+  Step ParseOne(Cursor& in);
+  Step ParseHeader(Cursor& in);
+  Step ParseTableStart(Cursor& in);
+  Step ParseRow(Cursor& in);
+  bool Fail(const char* what);
+
+  int codePage_;
+  Part part_ = Part::Header;
+  bool failed_ = false;
+  std::string error_;
+  std::string pending_;  // the start of a piece not parsed yet
+  ParsedSource parsed_;
+  std::vector<SourceColumn> columns_;  // of the table whose rows come
+  std::optional<SourceTable> table_;   // that table
+  std::vector<SourceCell> cells_;      // the row being read
+  uint64_t rows_ = 0;
 };
 
 // Parses a complete stream; false (with what is wrong in error) for anything

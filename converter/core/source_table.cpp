@@ -1,9 +1,11 @@
 #include "source_table.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "texts.h"
@@ -56,52 +58,118 @@ std::string SourceTable::ValueMessage(size_t row, std::string_view column, std::
   return Text(TextId::SourceValueAt, {name_, name, std::to_string(row + 1), what});
 }
 
+void SourceTable::AddRow(std::span<const SourceCell> cells) {
+  if (cells.size() != columns_.size())
+    throw std::invalid_argument("SourceTable::AddRow: one cell per column");
+  const size_t word = rows_ / 64;
+  const uint64_t bit = uint64_t{1} << (rows_ % 64);
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    ColumnCells& column = cells_[c];
+    const SourceCell& cell = cells[c];
+    if (column.nulls.size() == word) column.nulls.push_back(0);
+    if (cell.null || columns_[c].kind == SourceKind::Other) {
+      column.nulls[word] |= bit;
+      column.bits.push_back(0);
+    } else if (columns_[c].kind == SourceKind::Text) {
+      column.bits.push_back(texts_.size());
+      const auto length = static_cast<uint32_t>(cell.text.size());
+      texts_.append(reinterpret_cast<const char*>(&length), sizeof length);
+      texts_.append(cell.text);
+    } else {
+      column.bits.push_back(cell.bits);
+    }
+  }
+  ++rows_;
+}
+
 void SourceTable::Fail(size_t row, size_t column, const std::string& what) const {
   throw SourceValueError(ValueMessage(row, columns_[column].name, what));
 }
 
-const SourceValue& SourceTable::Cell(size_t row, std::string_view column, size_t* index) const {
+size_t SourceTable::Locate(size_t row, std::string_view column) const {
   const int c = FindColumn(column);
   if (c < 0) throw SourceValueError(Text(TextId::SourceNoColumn, {name_, column}));
-  if (row >= rows_.size())
+  if (row >= rows_)
     throw SourceValueError("Table " + name_ + ", column " + std::string(column) + ": no row " +
-                           std::to_string(row + 1) + " (the table has " + std::to_string(rows_.size()) + ")");
-  *index = static_cast<size_t>(c);
-  return rows_[row][*index];
+                           std::to_string(row + 1) + " (the table has " + std::to_string(rows_) + ")");
+  return static_cast<size_t>(c);
 }
 
-const SourceValue& SourceTable::Value(size_t row, std::string_view column) const {
-  size_t c;
-  return Cell(row, column, &c);
+bool SourceTable::NullAt(size_t row, size_t column) const {
+  return (cells_[column].nulls[row / 64] >> (row % 64) & 1) != 0;
+}
+
+std::string_view SourceTable::TextAt(size_t row, size_t column) const {
+  const uint64_t at = cells_[column].bits[row];
+  uint32_t length;
+  std::memcpy(&length, texts_.data() + at, sizeof length);
+  return std::string_view(texts_).substr(at + sizeof length, length);
+}
+
+SourceValue SourceTable::ValueAt(size_t row, size_t column) const {
+  if (NullAt(row, column)) return {};
+  const uint64_t bits = cells_[column].bits[row];
+  switch (columns_[column].kind) {
+    case SourceKind::Integer:
+      return static_cast<int64_t>(bits);
+    case SourceKind::Float:
+    case SourceKind::DateTime:
+      return std::bit_cast<double>(bits);
+    case SourceKind::Boolean:
+      return bits != 0;
+    case SourceKind::Text:
+      return std::string(TextAt(row, column));
+    case SourceKind::Other:
+      break;
+  }
+  return {};
+}
+
+SourceValue SourceTable::Value(size_t row, std::string_view column) const {
+  return ValueAt(row, Locate(row, column));
 }
 
 bool SourceTable::IsNull(size_t row, std::string_view column) const {
-  return std::holds_alternative<std::monostate>(Value(row, column));
+  return NullAt(row, Locate(row, column));
 }
 
-double SourceTable::ReadFloat(size_t row, std::string_view column) const {
-  size_t c;
-  const SourceValue& v = Cell(row, column, &c);
-  if (const auto* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
-  if (const auto* d = std::get_if<double>(&v)) return *d;
-  if (const auto* b = std::get_if<bool>(&v)) return *b ? -1.0 : 0.0;
-  if (const auto* s = std::get_if<std::string>(&v)) {
-    double d;
-    if (ParseNumber(*s, d)) return d;
-    Fail(row, c, Text(TextId::SourceTextNotNumber, {*s}));
+double SourceTable::FloatAt(size_t row, size_t c) const {
+  if (!NullAt(row, c)) {
+    const uint64_t bits = cells_[c].bits[row];
+    switch (columns_[c].kind) {
+      case SourceKind::Integer:
+        return static_cast<double>(static_cast<int64_t>(bits));
+      case SourceKind::Float:
+      case SourceKind::DateTime:
+        return std::bit_cast<double>(bits);
+      case SourceKind::Boolean:
+        return bits != 0 ? -1.0 : 0.0;
+      case SourceKind::Text: {
+        const std::string_view text = TextAt(row, c);
+        double d;
+        if (ParseNumber(text, d)) return d;
+        Fail(row, c, Text(TextId::SourceTextNotNumber, {text}));
+      }
+      case SourceKind::Other:
+        break;
+    }
   }
   Fail(row, c, Text(TextId::SourceNullNumber));
 }
 
+double SourceTable::ReadFloat(size_t row, std::string_view column) const {
+  return FloatAt(row, Locate(row, column));
+}
+
 int32_t SourceTable::ReadInteger(size_t row, std::string_view column) const {
-  size_t c;
-  const SourceValue& v = Cell(row, column, &c);
-  if (const auto* i = std::get_if<int64_t>(&v)) {
-    if (*i < std::numeric_limits<int32_t>::min() || *i > std::numeric_limits<int32_t>::max())
-      Fail(row, c, Text(TextId::SourceOutOfRange, {std::to_string(*i)}));
-    return static_cast<int32_t>(*i);
+  const size_t c = Locate(row, column);
+  if (columns_[c].kind == SourceKind::Integer && !NullAt(row, c)) {
+    const auto i = static_cast<int64_t>(cells_[c].bits[row]);
+    if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max())
+      Fail(row, c, Text(TextId::SourceOutOfRange, {std::to_string(i)}));
+    return static_cast<int32_t>(i);
   }
-  const double d = ReadFloat(row, column);
+  const double d = FloatAt(row, c);
   const double rounded = std::nearbyint(d);  // the default rounding mode: half to even
   if (!(rounded >= std::numeric_limits<int32_t>::min() && rounded <= std::numeric_limits<int32_t>::max()))
     Fail(row, c, Text(TextId::SourceOutOfRange, {ShortestDecimal(d)}));
@@ -109,22 +177,35 @@ int32_t SourceTable::ReadInteger(size_t row, std::string_view column) const {
 }
 
 double SourceTable::ReadDateTime(size_t row, std::string_view column) const {
-  size_t c;
-  const SourceValue& v = Cell(row, column, &c);
-  if (std::holds_alternative<std::string>(v)) Fail(row, c, Text(TextId::SourceTextNotDate));
-  return ReadFloat(row, column);
+  const size_t c = Locate(row, column);
+  if (columns_[c].kind == SourceKind::Text && !NullAt(row, c)) Fail(row, c, Text(TextId::SourceTextNotDate));
+  return FloatAt(row, c);
 }
 
 std::string SourceTable::ReadTextUtf8(size_t row, std::string_view column) const {
-  const SourceValue& v = Value(row, column);
-  if (const auto* s = std::get_if<std::string>(&v)) return *s;
-  if (const auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
-  if (const auto* d = std::get_if<double>(&v)) return ShortestDecimal(*d);
-  if (const auto* b = std::get_if<bool>(&v)) return *b ? "True" : "False";
+  const size_t c = Locate(row, column);
+  if (NullAt(row, c)) return {};
+  const uint64_t bits = cells_[c].bits[row];
+  switch (columns_[c].kind) {
+    case SourceKind::Text:
+      return std::string(TextAt(row, c));
+    case SourceKind::Integer:
+      return std::to_string(static_cast<int64_t>(bits));
+    case SourceKind::Float:
+    case SourceKind::DateTime:
+      return ShortestDecimal(std::bit_cast<double>(bits));
+    case SourceKind::Boolean:
+      return bits != 0 ? "True" : "False";
+    case SourceKind::Other:
+      break;
+  }
   return {};
 }
 
 std::string SourceTable::ReadText(size_t row, std::string_view column) const {
+  const size_t c = Locate(row, column);
+  if (columns_[c].kind == SourceKind::Text && !NullAt(row, c))
+    return Utf8ToCodePage(TextAt(row, c), codePage_);
   return Utf8ToCodePage(ReadTextUtf8(row, column), codePage_);
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,16 +40,22 @@ struct SourceColumn {
   SourceKind kind = SourceKind::Other;
 };
 
+// One cell of a row on its way into a table: Null, or a value of its
+// column's kind. The text is copied when the row is added.
+struct SourceCell {
+  bool null = true;
+  uint64_t bits = 0;      // Integer: two's complement; Float, DateTime: IEEE 754; Boolean: 0 or 1
+  std::string_view text;  // Text, UTF-8
+};
+
 class SourceTable {
 public:
-  // Inline, so that the reader helper, which only builds tables, needs none
-  // of the reads and their messages.
   SourceTable(std::string name, std::vector<SourceColumn> columns, int codePage = kDefaultCodePage)
-      : name_(std::move(name)), columns_(std::move(columns)), codePage_(codePage) {}
+      : name_(std::move(name)), columns_(std::move(columns)), cells_(columns_.size()), codePage_(codePage) {}
 
   const std::string& name() const { return name_; }
   const std::vector<SourceColumn>& columns() const { return columns_; }
-  size_t rowCount() const { return rows_.size(); }
+  size_t rowCount() const { return rows_; }
 
   // Index of a column by name, case-insensitively; -1 when absent.
   int FindColumn(std::string_view name) const;
@@ -69,20 +77,38 @@ public:
   // as empty, a number as its shortest decimal form.
   std::string ReadText(size_t row, std::string_view column) const;
   std::string ReadTextUtf8(size_t row, std::string_view column) const;
-  const SourceValue& Value(size_t row, std::string_view column) const;
+  // The cell as stored: monostate for Null, else the value of its column's kind.
+  SourceValue Value(size_t row, std::string_view column) const;
   // A message about a value, in the current language: "Table Waypoints,
   // column Latitude, row 2: " followed by what is wrong.
   std::string ValueMessage(size_t row, std::string_view column, std::string_view what) const;
 
-  void AddRow(std::vector<SourceValue> values) { rows_.push_back(std::move(values)); }
+  // Appends a row of one cell per column, each Null or of its column's kind
+  // (the reader's stream is checked for that before its rows are added);
+  // std::invalid_argument for another count of cells.
+  void AddRow(std::span<const SourceCell> cells);
 
 private:
-  const SourceValue& Cell(size_t row, std::string_view column, size_t* index) const;
+  // A table holds years of track points: each column keeps eight bytes a
+  // row (the value's bits, or where its text starts in texts_) and a Null
+  // bit, in blocks, so that neither a row nor growth costs more.
+  struct ColumnCells {
+    std::deque<uint64_t> bits;
+    std::vector<uint64_t> nulls;  // bit row % 64 of word row / 64
+  };
+
+  size_t Locate(size_t row, std::string_view column) const;
+  bool NullAt(size_t row, size_t column) const;
+  std::string_view TextAt(size_t row, size_t column) const;
+  SourceValue ValueAt(size_t row, size_t column) const;
+  double FloatAt(size_t row, size_t column) const;
   [[noreturn]] void Fail(size_t row, size_t column, const std::string& what) const;
 
   std::string name_;
   std::vector<SourceColumn> columns_;
-  std::vector<std::vector<SourceValue>> rows_;
+  std::vector<ColumnCells> cells_;
+  std::string texts_;  // each text: u32 length, then its bytes
+  size_t rows_ = 0;
   int codePage_;
 };
 

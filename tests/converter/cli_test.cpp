@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "conversion_fixture.h"
+#include "helper_location.h"
 #include "library_binding.h"
 #include "support/gpx_readback.h"
 
@@ -26,10 +27,11 @@ protected:
   fs::path target() const { return dir_.path() / "target"; }
   fs::path archive() const { return target() / "Ankrum3.a4db"; }
 
-  Outcome Run(std::vector<std::string> args, bool terminal = false) {
+  Outcome Run(std::vector<std::string> args, bool terminal = false, const fs::path& readerHelper = {}) {
     std::vector<std::string_view> views(args.begin(), args.end());
     conv::cli::CliEnvironment environment;
     environment.terminal = terminal;
+    environment.readerHelper = readerHelper;
     environment.imagesFolder = ImagesFolder();
     std::ostringstream out, err;
     Outcome o;
@@ -199,6 +201,27 @@ TEST_F(Cli, ExitStatusesTellTheOutcome) {
   o = Run({"--version"});
   EXPECT_EQ(o.exit, conv::kExitSuccess);
   EXPECT_EQ(o.out.rfind("ankrum3-convert ", 0), 0u);
+}
+
+// The datum decision takes what the run reads: one reader process a run.
+TEST_F(Cli, ReadsTheDatabaseOnce) {
+  const fs::path helper = conv::FindReaderHelper();
+  ASSERT_FALSE(helper.empty());
+  const fs::path log = dir_.path() / "reads.log";
+  const fs::path counting = dir_.path() / "counting-reader";
+  std::ofstream(counting) << "#!/bin/sh\necho read >>" << ShellQuoted(log.string()) << "\nexec "
+                          << ShellQuoted(helper.string()) << " \"$@\"\n";
+  fs::permissions(counting, fs::perms::owner_all);
+  const std::vector<std::string> options[] = {{}, {"--no-tracks"}, {"--datum", "eur-a"}};
+  for (const std::vector<std::string>& more : options) {
+    SCOPED_TRACE(more.empty() ? "the GPS datum" : more[0]);
+    fs::remove(log);
+    std::vector<std::string> args = {"--quiet", "-o", target().string(), Database().string()};
+    args.insert(args.end(), more.begin(), more.end());
+    const Outcome o = Run(args, false, counting);
+    EXPECT_EQ(o.exit, conv::kExitSuccess) << o.err;
+    EXPECT_EQ(ReadText(log), "read\n");
+  }
 }
 
 TEST_F(Cli, ListsTheDatumCodes) {

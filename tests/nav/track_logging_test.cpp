@@ -154,6 +154,37 @@ TEST_F(Logging, TheFileIsValidAfterEveryAcceptedPoint) {
   EXPECT_GT(t->GetPointCount(), 20);
 }
 
+// Saving or renaming the log's file while logging: the points that follow
+// go to the file the track names now, never to the one it replaced.
+TEST_F(Logging, PointsAfterASaveOrANewFileNameGoToTheTracksFile) {
+  Track t = NewTrack("saved.trk");
+  Boat boat;
+  auto sail = [&](int fixes) {
+    for (int i = 0; i < fixes; ++i) {
+      boat.Sail(i % 3 == 0 ? 0.5 : -0.5, 3, 10);  // every fix turns: every point is kept
+      boat.Log(t.p, &err);
+      ASSERT_EQ(err, 0);
+    }
+  };
+  sail(20);
+  t->SaveToFile(t->GetFileName(), &err);
+  ASSERT_EQ(err, 0);
+  sail(20);
+  ExpectFileMatches(t.p);
+  EXPECT_GT(t->GetPointCount(), 20);
+
+  // A new name: the file must exist before write-through appends to it.
+  const std::string moved = dir.str() + "/moved.trk";
+  t->SetFileName(S(moved));
+  boat.Sail(1.5, 3, 10);
+  boat.Log(t.p, &err);
+  EXPECT_NE(err, 0);
+  t->SaveToFile(S(moved), &err);
+  ASSERT_EQ(err, 0);
+  sail(5);
+  ExpectFileMatches(t.p);
+}
+
 TEST_F(Logging, TheTwelveThousandFiveHundredthPointSplitsTheLog) {
   Track t = NewTrack("long.trk");
   Boat boat;

@@ -58,6 +58,27 @@ TEST_F(Groups, MembershipCountsAndTheUngroupedGroup) {
   EXPECT_EQ(groups->GetCount(), 0);
 }
 
+// Clearing a database returns the members of its groups that belong to
+// another database to the ungrouped group, which stays in order.
+TEST_F(Groups, ClearingADatabaseReturnsOtherMembersToTheUngroupedGroup) {
+  CWaypointDatabase* other = manager->CreateDatabase(S("Other").get(), 1, false);
+  int32_t status = 0;
+  std::vector<CWaypoint*> survivors;
+  CWaypointGroup* both = db->CreateGroup();
+  CWaypointGroup* one = db->CreateGroup();
+  for (int i = 0; i < 40; ++i) {
+    const WptPos3 at{0.01 * i, 0.02, 0};
+    survivors.push_back(other->CreateWaypoint(&at, nullptr));
+    (i % 2 == 0 ? both : one)->AddWaypoint(survivors.back(), &status);
+    if (i % 4 == 0) both->AddWaypoint(Waypoint(0, 0), &status);
+  }
+  ASSERT_EQ(status, 0);
+  db->Clear(&status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(manager->GetUngroupedGroup()->GetWaypointCount(), 40);
+  for (CWaypoint* w : survivors) EXPECT_TRUE(InUngrouped(manager.get(), w));
+}
+
 TEST_F(Groups, RemoveAllAndDeleteReturnMembersToTheUngroupedGroup) {
   CWaypoint* w1 = Waypoint(0, 0);
   CWaypoint* w2 = Waypoint(1, 1);

@@ -57,7 +57,10 @@ public:
   const uint32_t* GetFileVersion() override { return &fileVersion_; }
   void LoadFromFile(const Str* path, ErrorStatus err) override;
   void SaveToFile(const Str* path, ErrorStatus err) override;
-  void SetFileName(const Str* path) override { Assign(fileName_, StrView(path)); }
+  void SetFileName(const Str* path) override {
+    logFile_.reset();
+    Assign(fileName_, StrView(path));
+  }
   void SetHasTimes(bool hasTimes) override {
     if ((hasTimes_ != 0) == hasTimes) return;
     hasTimes_ = hasTimes ? 1 : 0;
@@ -125,6 +128,10 @@ private:
   TrackPointArray points_;
   uint32_t fileVersion_ = kTrackFileVersion;
   int32_t lastSavedRecordSize_ = 0;  // size of the last record SaveToFile wrote
+  // The write-through file, kept open from the point that wrote it first
+  // until the track's file is renamed, saved, split or loaded: opening and
+  // closing it for every point cost more than the point's record.
+  std::unique_ptr<CFileStream> logFile_;
 };
 
 void LoggedPosition::Set(int32_t lat, int32_t lon, const GeodeticEllipsoid* ellipsoid) {
@@ -271,35 +278,48 @@ bool CNavTrackImpl::MustKeepLast(const CNavTrackLogger& g, float newCourse, floa
 }
 
 void CNavTrackImpl::WriteFirstRecord(ErrorStatus err) {
-  CFileStream file(err, fileName_, kStreamModeCreate);
+  logFile_.reset();
+  auto file = std::make_unique<CFileStream>(err, fileName_, kStreamModeCreate);
   if (*err != 0) return;
   const bool timed = hasTimes_ != 0;
   int32_t size = 0;
-  if (trackfile::WriteHeader(&file, StrView(name_), timed, points_[0], err) &&
-      trackfile::WriteLastRecord(&file, points_[0], points_[1], timed,
-                                 trackfile::RecordTicks(points_[0], points_[1]), points_.Count(), &size, err))
+  if (trackfile::WriteHeader(file.get(), StrView(name_), timed, points_[0], err) &&
+      trackfile::WriteLastRecord(file.get(), points_[0], points_[1], timed,
+                                 trackfile::RecordTicks(points_[0], points_[1]), points_.Count(), &size,
+                                 err)) {
     logger_->lastRecordSize = size;
+    logFile_ = std::move(file);
+  }
 }
 
 // Overwrites the trailer (appending) or the last record and the trailer
 // (replacing) with the record of the last point against prev.
 void CNavTrackImpl::WriteLastRecord(const TrackPoint& prev, int64_t ticks, bool replacing, ErrorStatus err) {
-  CFileStream file(err, fileName_, kStreamModeWrite);
-  if (*err != 0) return;
+  *err = 0;
+  if (logFile_ == nullptr) {
+    auto file = std::make_unique<CFileStream>(err, fileName_, kStreamModeWrite);
+    if (*err != 0) return;
+    logFile_ = std::move(file);
+  }
+  CFileStream& file = *logFile_;
+  // After a failure the next point opens the file afresh, as the first did.
+  bool written = false;
   const int64_t back = trackfile::kTrailerSize + (replacing ? logger_->lastRecordSize : 0);
   const int64_t at = file.GetSize() - back;
+  int32_t size = 0;
   if (at < 0) {
     *err = 0x1001F;
+  } else if (file.SeekTo(at, err) >= 0 && *err == 0 &&
+             trackfile::WriteLastRecord(&file, prev, points_.Back(), hasTimes_ != 0, ticks, points_.Count(),
+                                        &size, err)) {
+    // A shorter record than the one it replaced would leave stale bytes
+    // before the end; the file must end with its trailer.
+    written = file.GetPosition() >= file.GetSize() || file.Resize(file.GetPosition(), err);
+  }
+  if (!written) {
+    logFile_.reset();
     return;
   }
-  if (file.SeekTo(at, err) < 0 || *err != 0) return;
-  int32_t size = 0;
-  if (!trackfile::WriteLastRecord(&file, prev, points_.Back(), hasTimes_ != 0, ticks, points_.Count(), &size,
-                                  err))
-    return;
-  // A shorter record than the one it replaced would leave stale bytes before
-  // the end; the file must end with its trailer.
-  if (file.GetPosition() < file.GetSize() && !file.Resize(file.GetPosition(), err)) return;
   logger_->lastRecordSize = size;
 }
 
@@ -339,6 +359,7 @@ void CNavTrackImpl::AssignDatedName(std::string_view folder, double time) {
   Str* n = StrNew(stem);
   Str* e = StrNew(".trk");
   Str* out = StrNew({});
+  logFile_.reset();
   _FileGetUniqueName(f, n, e, out);
   const std::string path(StrView(out));
   StrDelete(f);
@@ -388,6 +409,7 @@ void CNavTrackImpl::GetSpeedAndCourse(double time, float* speed, float* course) 
 void CNavTrackImpl::LoadFromFile(const Str* path, ErrorStatus err) {
   CFileStream file(err, path, kStreamModeReadShareRead);
   if (*err != 0) return;
+  logFile_.reset();
   Assign(fileName_, StrView(path));
   points_.SetCount(0);
   logger_.reset();
@@ -406,6 +428,9 @@ void CNavTrackImpl::SaveToFile(const Str* path, ErrorStatus err) { Save(StrView(
 // never costs the file that was there.
 bool CNavTrackImpl::Save(std::string_view path, ErrorStatus err) {
   *err = 0;
+  // The saved file replaces the one written through, which the next point
+  // opens anew.
+  logFile_.reset();
   if (points_.Count() < 2) {
     *err = 0x100001;
     return false;

@@ -5,7 +5,6 @@
 
 #include "core/languages_internal.h"
 #include "platform/guid.h"
-#include "waypoints/generated_names.h"
 #include "waypoints/guid_order.h"
 #include "waypoints/store.h"
 #include "waypoints/text.h"
@@ -77,11 +76,14 @@ T* DatabaseImpl::Insert(T* object, CPointerList& collection, const char* operati
     delete object;
     throw CException(std::string("CWaypointDatabase::") + operation + ": duplicate GUID");
   }
+  NameNumbers& names = NamesOf(object->kind);
+  names.Add(ObjectName(Item(object)));
   MarkChanged();
   try {
     (manager->*notify)(object);
   } catch (...) {
     collection.Remove(Item(object));
+    names.Remove(ObjectName(Item(object)));
     delete object;
     throw;
   }
@@ -91,7 +93,7 @@ T* DatabaseImpl::Insert(T* object, CPointerList& collection, const char* operati
 CWaypointGroup* DatabaseImpl::CreateGroup() {
   return NullOnBadAlloc([&]() -> CWaypointGroup* {
     auto* group = new GroupImpl(manager, this, FreshGuid());
-    AssignText(group->name, GeneratedName(Prefix(ResolveText(kGroupWord)), groups, ObjectName));
+    AssignText(group->name, groupNames.Next(Prefix(ResolveText(kGroupWord)), groups, ObjectName));
     Insert(group, groups, "CreateGroup", &ManagerImpl::NotifyAddedGroup);
     return group;
   });
@@ -112,7 +114,7 @@ CWaypointGroup* DatabaseImpl::CreateGroupFromGroup(const CWaypointGroup* source)
 CWaypointRoute* DatabaseImpl::CreateRoute() {
   return NullOnBadAlloc([&]() -> CWaypointRoute* {
     auto* route = new RouteImpl(manager, this, FreshGuid());
-    AssignText(route->name, GeneratedName(Prefix(kRouteWord), routes, ObjectName));
+    AssignText(route->name, routeNames.Next(Prefix(kRouteWord), routes, ObjectName));
     Insert(route, routes, "CreateRoute", &ManagerImpl::NotifyAddedRoute);
     return route;
   });
@@ -138,7 +140,7 @@ CWaypointType* DatabaseImpl::CreateType(const CBmp32* icon, const CBmp32* overla
     auto* type = new TypeImpl(manager, this, FreshGuid());
     type->Build(icon, overlay, typeFlag, hotspotX, hotspotY, nameFontSize, nameFontStyle, nameColour,
                 subnameFontSize, subnameFontStyle, subnameColour);
-    AssignText(type->name, GeneratedName(Prefix(ResolveText(kTypeWord)), types, ObjectName));
+    AssignText(type->name, typeNames.Next(Prefix(ResolveText(kTypeWord)), types, ObjectName));
     Insert(type, types, "CreateType", &ManagerImpl::NotifyAddedType);
     return type;
   });
@@ -169,7 +171,7 @@ CWaypoint* DatabaseImpl::CreateWaypoint(const WptPos3* position, CWaypointType* 
   return NullOnBadAlloc([&]() -> CWaypoint* {
     WaypointImpl* waypoint = NewWaypoint(*position, type, "CreateWaypoint");
     try {
-      AssignText(waypoint->name, GeneratedName(StrView(GetWaypointNamePrefix()), waypoints, ObjectName));
+      AssignText(waypoint->name, waypointNames.Next(StrView(GetWaypointNamePrefix()), waypoints, ObjectName));
     } catch (...) {
       delete waypoint;
       throw;
@@ -238,6 +240,7 @@ int32_t DatabaseImpl::GetMemorySize(bool includeObject) const {
 
 void DatabaseImpl::DestroyGroup(GroupImpl* group) {
   groups.Remove(Item(group));
+  groupNames.Remove(ObjectName(Item(group)));
   MarkChanged();
   group->LeaveAll();
   manager->groupRegistry.Remove(Item(group));
@@ -246,6 +249,7 @@ void DatabaseImpl::DestroyGroup(GroupImpl* group) {
 
 void DatabaseImpl::DestroyRoute(RouteImpl* route) {
   routes.Remove(Item(route));
+  routeNames.Remove(ObjectName(Item(route)));
   MarkChanged();
   route->DetachAllPoints();
   manager->routeRegistry.Remove(Item(route));
@@ -254,6 +258,7 @@ void DatabaseImpl::DestroyRoute(RouteImpl* route) {
 
 void DatabaseImpl::DestroyType(TypeImpl* type) {
   types.Remove(Item(type));
+  typeNames.Remove(ObjectName(Item(type)));
   MarkChanged();
   manager->typeRegistry.Remove(Item(type));
   const CPointerList& all = manager->databases;
@@ -271,6 +276,7 @@ void DatabaseImpl::DestroyType(TypeImpl* type) {
 
 void DatabaseImpl::DestroyWaypoint(WaypointImpl* waypoint) {
   waypoints.Remove(Item(waypoint));
+  waypointNames.Remove(ObjectName(Item(waypoint)));
   MarkChanged();
   waypoint->DetachAllPoints();
   manager->waypointRegistry.Remove(Item(waypoint));
@@ -287,7 +293,15 @@ void DatabaseImpl::DestroyWaypoint(WaypointImpl* waypoint) {
 }
 
 void DatabaseImpl::DestroyContents() {
-  while (groups.GetCount() > 0) DestroyGroup(AsGroup(groups.Get(groups.GetCount() - 1)));
+  if (groups.GetCount() > 0) {
+    // Members the groups leave in no group return to the ungrouped group:
+    // appended and merged into its GUID order once, not inserted one by one.
+    CPointerList& ungrouped = manager->ungrouped->members;
+    ungrouped.BeginUpdate();
+    while (groups.GetCount() > 0) DestroyGroup(AsGroup(groups.Get(groups.GetCount() - 1)));
+    int32_t status = 0;
+    ungrouped.EndUpdate(&status);
+  }
   while (routes.GetCount() > 0) DestroyRoute(AsRoute(routes.Get(routes.GetCount() - 1)));
   while (waypoints.GetCount() > 0) DestroyWaypoint(AsWaypoint(waypoints.Get(waypoints.GetCount() - 1)));
   while (types.GetCount() > 0) DestroyType(AsType(types.Get(types.GetCount() - 1)));
@@ -299,6 +313,35 @@ void DatabaseImpl::DiscardContents() {
     for (int32_t i = list->GetCount() - 1; i >= 0; --i) delete ObjectOf(list->Get(i));
     list->Clear();
   }
+  for (NameNumbers* names : {&groupNames, &routeNames, &typeNames, &waypointNames}) names->Forget();
+}
+
+CPointerList& DatabaseImpl::CollectionOf(ObjectKind kind) {
+  switch (kind) {
+    case ObjectKind::Waypoint:
+      return waypoints;
+    case ObjectKind::Type:
+      return types;
+    case ObjectKind::Group:
+      return groups;
+    case ObjectKind::Route:
+      break;
+  }
+  return routes;
+}
+
+NameNumbers& DatabaseImpl::NamesOf(ObjectKind kind) {
+  switch (kind) {
+    case ObjectKind::Waypoint:
+      return waypointNames;
+    case ObjectKind::Type:
+      return typeNames;
+    case ObjectKind::Group:
+      return groupNames;
+    case ObjectKind::Route:
+      break;
+  }
+  return routeNames;
 }
 
 void DatabaseImpl::Clear(ErrorStatus status) {

@@ -40,7 +40,7 @@ CWaypointDatabase* ObjectFields::DatabaseInterface() const { return database; }
 CWaypointManager* ObjectFields::ManagerInterface() const { return manager; }
 
 void ObjectFields::AssignBase(const ObjectFields& source) {
-  AssignText(name, StrView(source.name));
+  Rename(StrView(source.name));
   created = source.created;
   MarkModified();
 }
@@ -57,8 +57,32 @@ void ObjectFields::SetNameChecked(const Str* text, ErrorStatus status) {
     *status = kStatusNameTooLong;
     return;
   }
-  AssignText(name, value);
+  Rename(value);
   MarkModified();
+}
+
+void ObjectFields::Rename(std::string_view value) {
+  // Only a member of the collection counts: an object on its way in or out
+  // is counted by the collection's Add and Remove.
+  NameNumbers* names = nullptr;
+  if (database != nullptr) {
+    const CPointerList& collection = database->CollectionOf(kind);
+    int32_t at = 0;
+    if (FindByGuid(collection, guid, &at) && &FieldsOf(ObjectOf(collection.Get(at))) == this)
+      names = &database->NamesOf(kind);
+  }
+  if (names == nullptr) {
+    AssignText(name, value);
+    return;
+  }
+  names->Remove(StrView(name));
+  try {
+    AssignText(name, value);
+  } catch (...) {
+    names->Forget();
+    throw;
+  }
+  names->Add(value);
 }
 
 void ObjectFields::SetCreatedChecked(double days, ErrorStatus status) {

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/str_internal.h"
 #include "vmlib/waypoints.h"
+#include "waypoints/generated_names.h"
 #include "waypoints/pointer_list.h"
 #include "waypoints/time_stamp.h"
 
@@ -48,6 +50,23 @@ enum ObjectFlag : uint16_t {
   kObjectUngrouped = 0x8,
 };
 
+// Which of its database's collections an object belongs to.
+enum class ObjectKind : uint8_t { Waypoint, Type, Group, Route };
+
+template <class Iface>
+constexpr ObjectKind ObjectKindOf() {
+  if constexpr (std::is_same_v<Iface, CWaypoint>) {
+    return ObjectKind::Waypoint;
+  } else if constexpr (std::is_same_v<Iface, CWaypointType>) {
+    return ObjectKind::Type;
+  } else if constexpr (std::is_same_v<Iface, CWaypointGroup>) {
+    return ObjectKind::Group;
+  } else {
+    static_assert(std::is_same_v<Iface, CWaypointRoute>);
+    return ObjectKind::Route;
+  }
+}
+
 // Bytes an estimate counts for a string: text and terminator, more when a
 // wide copy exists.
 int32_t StrMemory(const Str* s);
@@ -62,6 +81,7 @@ struct ObjectFields {
   uint32_t modified = 0;
   uint16_t objectFlags = 0;
   uint16_t marks = 0;
+  ObjectKind kind = ObjectKind::Waypoint;
   DatabaseImpl* database = nullptr;
   ManagerImpl* manager = nullptr;
 
@@ -74,6 +94,9 @@ struct ObjectFields {
   CWaypointManager* ManagerInterface() const;
   // The common part of Assign: name and created time; modified := now.
   void AssignBase(const ObjectFields& source);
+  // Replaces the name; the numbers of generated names in the database's
+  // collection follow while the object is in it.
+  void Rename(std::string_view value);
   void SetNameChecked(const Str* text, ErrorStatus status);
   void SetCreatedChecked(double days, ErrorStatus status);
 };
@@ -101,6 +124,7 @@ public:
 protected:
   ObjectBase(ManagerImpl* owner, DatabaseImpl* db, const GUID& id) {
     name = StrNew("");
+    kind = ObjectKindOf<Iface>();
     manager = owner;
     database = db;
     guid = id;
@@ -388,7 +412,8 @@ public:
   void DetachAllPoints();
   void DestroyPoints();
 
-  CPointerList points;  // route order; the route destroys its points itself
+  CPointerList points;     // route order; the route destroys its points itself
+  NameNumbers pointNames;  // of the points' own names
 };
 
 // A database of the manager.
@@ -462,6 +487,9 @@ public:
   // Destroys the objects of a database whose reading failed: they never
   // entered the manager's registries, groups or sets.
   void DiscardContents();
+  // The collection of a kind of object, and the numbers of generated names in it.
+  CPointerList& CollectionOf(ObjectKind kind);
+  NameNumbers& NamesOf(ObjectKind kind);
 
   uint8_t copyOnFirstSave = 0;
   Str* path = nullptr;
@@ -485,6 +513,10 @@ public:
   uint32_t version = 0;
   CPointerList waypoints;
   ManagerImpl* manager = nullptr;
+  NameNumbers groupNames;
+  NameNumbers routeNames;
+  NameNumbers typeNames;
+  NameNumbers waypointNames;
 
 private:
   // Enters a new object into collection and the manager's registry; a

@@ -90,7 +90,13 @@ void RoutePointImpl::SetName(const Str* text, ErrorStatus status) {
     *status = kStatusNameTooLong;
     return;
   }
-  AssignText(name, value);
+  route->pointNames.Rename(StrView(name), value);
+  try {
+    AssignText(name, value);
+  } catch (...) {
+    route->pointNames.Forget();
+    throw;
+  }
   route->MarkModified();
 }
 
@@ -195,7 +201,7 @@ RoutePointImpl* RouteImpl::InsertNew(int32_t index, const WptPos3& at, float rad
   }
   auto* point = new RoutePointImpl(at, radius);
   try {
-    AssignText(point->name, GeneratedName("", points, PointOwnName));
+    AssignText(point->name, pointNames.Next("", points, PointOwnName));
   } catch (...) {
     delete point;
     throw;
@@ -203,6 +209,7 @@ RoutePointImpl* RouteImpl::InsertNew(int32_t index, const WptPos3& at, float rad
   if (index < n) point->distance = Point(index)->distance;
   point->route = this;
   points.Insert(index, static_cast<CRoutePoint*>(point));
+  pointNames.Add(StrView(point->name));
   if (waypoint != nullptr) point->Attach(waypoint);
   RecomputeFrom(index);
   MarkModified();
@@ -260,6 +267,7 @@ void RouteImpl::DeletePointAt(int32_t index, ErrorStatus status) {
   point->Attach(nullptr);
   manager->NotifyPointDeleting(this, index, point);
   points.Delete(index);
+  pointNames.Remove(StrView(point->name));
   point->route = nullptr;
   const int32_t n = points.GetCount();
   if (index == 0 && n > 0) {
@@ -304,6 +312,7 @@ void RouteImpl::DestroyPoints() {
     delete point;
   }
   points.Clear();
+  pointNames.Forget();
 }
 
 void RouteImpl::CopyPoints(const RouteImpl& source, bool withContents) {
