@@ -4,17 +4,17 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 
 #include "vmlib/guid.h"
 #include "vmlib/streams.h"
+#include "waypoints/export_guids.h"
 #include "waypoints/pointer_list.h"
 
 namespace vm {
 
 struct CWaypointFileWriter {
   // Export GUIDs: each written object and the new GUID its record got.
-  std::unordered_map<const void*, GUID> exportGuids;
+  ExportGuidTable exportGuids;
   uint8_t exportable = 0;
   const CPointerList* groups = nullptr;
   GUID databaseGuid{};
