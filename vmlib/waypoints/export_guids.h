@@ -22,6 +22,11 @@ public:
   void Set(const void* object, const GUID& id);
   // The GUID object was entered with, or null when it was not entered.
   const GUID* Find(const void* object) const;
+  // Asks the processor to fetch the entry where object belongs: a loop over
+  // objects scattered in memory calls it some objects ahead.
+  void Prefetch(const void* object) const {
+    if (!entries_.empty()) __builtin_prefetch(&entries_[Home(object)]);
+  }
   size_t GetCount() const { return count_; }
 
 private:
@@ -29,6 +34,13 @@ private:
     const void* object;
     GUID id;
   };
+  // Where the search for object starts. Fibonacci hashing: the product's top
+  // bits spread addresses that differ only in their low bits (objects
+  // allocated one after another).
+  size_t Home(const void* object) const {
+    return static_cast<size_t>(
+        (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object)) * 0x9E3779B97F4A7C15u) >> shift_);
+  }
   // The entry of object, or the free entry where it belongs.
   size_t Slot(const void* object) const;
   void Resize(size_t capacity);

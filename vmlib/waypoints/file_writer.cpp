@@ -26,8 +26,13 @@ public:
                             CountOf(w_->groups) + CountOf(w_->routes));
     WriteHeader();
     for (int32_t i = 0; i < CountOf(w_->types) && out_.ok(); ++i) WriteType(AsType(w_->types->Get(i)));
-    for (int32_t i = 0; i < CountOf(w_->waypoints) && out_.ok(); ++i)
+    const int32_t waypoints = CountOf(w_->waypoints);
+    for (int32_t i = 0; i < waypoints && out_.ok(); ++i) {
+      if (i + kAhead < waypoints) PrefetchWaypoint(AsWaypoint(w_->waypoints->Get(i + kAhead)));
+      if (i + kAhead / 2 < waypoints) PrefetchTexts(AsWaypoint(w_->waypoints->Get(i + kAhead / 2)));
+      if (i + kAhead / 4 < waypoints) PrefetchTextBytes(AsWaypoint(w_->waypoints->Get(i + kAhead / 4)));
       WriteWaypoint(AsWaypoint(w_->waypoints->Get(i)));
+    }
     for (int32_t i = 0; i < CountOf(w_->groups) && out_.ok(); ++i) WriteGroup(AsGroup(w_->groups->Get(i)));
     for (int32_t i = 0; i < CountOf(w_->routes) && out_.ok(); ++i) WriteRoute(AsRoute(w_->routes->Get(i)));
     out_.Flush();
@@ -38,25 +43,54 @@ private:
   // reaches from the object's own class without a run-time type test.
   // The GUID a record is written with: a new one in an export, remembered
   // for the references that follow.
+  // An object of no database gets no reference, so it is not entered.
   GUID RecordGuid(const ObjectFields& object) {
     if (!w_->exportCopy) return object.guid;
     GUID fresh;
     NewGuid(&fresh);
-    w_->exportGuids.Set(&object, fresh);
+    if (object.database != nullptr) w_->exportGuids.Set(&object, fresh);
     return fresh;
   }
   // The GUID a reference to object is written with; false when no reference
-  // is written (the object was not exported or belongs to no database).
+  // is written (the object was not exported or belongs to no database). An
+  // export answers from its table alone, without reading the object.
   bool ReferenceGuid(const ObjectFields* object, GUID* out) const {
-    if (object == nullptr || object->database == nullptr) return false;
-    if (!w_->exportCopy) {
-      *out = object->guid;
+    if (object == nullptr) return false;
+    if (w_->exportCopy) {
+      const GUID* fresh = w_->exportGuids.Find(object);
+      if (fresh == nullptr) return false;
+      *out = *fresh;
       return true;
     }
-    const GUID* fresh = w_->exportGuids.Find(object);
-    if (fresh == nullptr) return false;
-    *out = *fresh;
+    if (object->database == nullptr) return false;
+    *out = object->guid;
     return true;
+  }
+  // The objects of a list lie scattered in memory: each loop asks for what it
+  // will read kAhead items before it reads it, in steps (the object, then the
+  // strings it points to, then their bytes), and for the entry of an export
+  // table the item will use.
+  static constexpr int32_t kAhead = 8;
+  void PrefetchWaypoint(const WaypointImpl* w) const {
+    const ObjectFields* f = w;
+    __builtin_prefetch(f);
+    __builtin_prefetch(&w->position);
+    __builtin_prefetch(&w->type);
+    if (w_->exportCopy) w_->exportGuids.Prefetch(f);
+  }
+  static void PrefetchTexts(const WaypointImpl* w) {
+    __builtin_prefetch(w->name);
+    if (w->subname != nullptr) __builtin_prefetch(w->subname);
+  }
+  static void PrefetchTextBytes(const WaypointImpl* w) {
+    if (w->name != nullptr) __builtin_prefetch(w->name->text);
+    if (w->subname != nullptr) __builtin_prefetch(w->subname->text);
+  }
+  void PrefetchReference(const ObjectFields* object) const {
+    if (w_->exportCopy)
+      w_->exportGuids.Prefetch(object);
+    else
+      __builtin_prefetch(object);
   }
   void Common(const ObjectFields& f) {
     out_.Guid(RecordGuid(f));
@@ -171,7 +205,9 @@ private:
   void WriteGroup(const GroupImpl* g) {
     Common(*g);
     members_.clear();
-    for (int32_t i = 0; i < g->members.GetCount(); ++i) {
+    const int32_t count = g->members.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+      if (i + kAhead < count) PrefetchReference(AsWaypoint(g->members.Get(i + kAhead)));
       GUID id;
       if (ReferenceGuid(AsWaypoint(g->members.Get(i)), &id)) members_.push_back(id);
     }
@@ -184,7 +220,13 @@ private:
     Common(*r);
     out_.U16(static_cast<uint16_t>(r->points.GetCount()));
     out_.Text8(StrView(r->name));
-    for (int32_t i = 0; i < r->points.GetCount() && out_.ok(); ++i) {
+    const int32_t count = r->points.GetCount();
+    for (int32_t i = 0; i < count && out_.ok(); ++i) {
+      if (i + kAhead < count) {
+        const RoutePointImpl* ahead = AsPoint(r->points.Get(i + kAhead));
+        if (ahead->waypoint != nullptr) PrefetchReference(ahead->waypoint);
+        __builtin_prefetch(AsPoint(r->points.Get(i + kAhead / 2))->name);
+      }
       const RoutePointImpl* p = AsPoint(r->points.Get(i));
       GUID id{};
       const bool attached = p->waypoint != nullptr && ReferenceGuid(p->waypoint, &id);

@@ -18,18 +18,6 @@ RecordOutput::RecordOutput(CStream* stream, ErrorStatus status)
   *status_ = 0;
 }
 
-void RecordOutput::F32(float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  Little(bits);
-}
-
-void RecordOutput::F64(double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  Little(bits);
-}
-
 void RecordOutput::Bytes(const void* p, size_t n) {
   if (n == 0) return;
   if (n <= kBufferSize - used_) {

@@ -3,8 +3,10 @@
 // stores rather than a stream call.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -33,9 +35,9 @@ public:
   void U16(uint16_t v) { Little(v); }
   void U32(uint32_t v) { Little(v); }
   void I32(int32_t v) { Little(static_cast<uint32_t>(v)); }
-  void F32(float v);
-  void F64(double v);
-  void Guid(const GUID& g) { Bytes(&g, sizeof g); }
+  void F32(float v) { Little(std::bit_cast<uint32_t>(v)); }
+  void F64(double v) { Little(std::bit_cast<uint64_t>(v)); }
+  void Guid(const GUID& g) { std::memcpy(Room(sizeof g), &g, sizeof g); }
   void Bytes(const void* p, size_t n);
   // string8: the length byte and at most 255 bytes of text.
   void Text8(std::string_view text);
