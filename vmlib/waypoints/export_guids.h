@@ -24,7 +24,7 @@ public:
   const GUID* Find(const void* object) const;
   // Asks the processor to fetch the entry where object belongs: a loop over
   // objects scattered in memory calls it some objects ahead.
-  void Prefetch(const void* object) const {
+  [[gnu::always_inline]] void Prefetch(const void* object) const {
     if (!entries_.empty()) __builtin_prefetch(&entries_[Home(object)]);
   }
   size_t GetCount() const { return count_; }

@@ -1,5 +1,6 @@
 #include "waypoints/file_writer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/guid.h"
@@ -28,9 +29,12 @@ public:
     for (int32_t i = 0; i < CountOf(w_->types) && out_.ok(); ++i) WriteType(AsType(w_->types->Get(i)));
     const int32_t waypoints = CountOf(w_->waypoints);
     for (int32_t i = 0; i < waypoints && out_.ok(); ++i) {
-      if (i + kAhead < waypoints) PrefetchWaypoint(AsWaypoint(w_->waypoints->Get(i + kAhead)));
-      if (i + kAhead / 2 < waypoints) PrefetchTexts(AsWaypoint(w_->waypoints->Get(i + kAhead / 2)));
-      if (i + kAhead / 4 < waypoints) PrefetchTextBytes(AsWaypoint(w_->waypoints->Get(i + kAhead / 4)));
+      const auto ahead = [&](int32_t n) {
+        return AsWaypoint(w_->waypoints->Get(std::min(i + n, waypoints - 1)));
+      };
+      PrefetchWaypoint(ahead(kAhead));
+      PrefetchTexts(ahead(kAhead / 2));
+      PrefetchTextBytes(ahead(kAhead / 4));
       WriteWaypoint(AsWaypoint(w_->waypoints->Get(i)));
     }
     for (int32_t i = 0; i < CountOf(w_->groups) && out_.ok(); ++i) WriteGroup(AsGroup(w_->groups->Get(i)));
@@ -69,24 +73,27 @@ private:
   // The objects of a list lie scattered in memory: each loop asks for what it
   // will read kAhead items before it reads it, in steps (the object, then the
   // strings it points to, then their bytes), and for the entry of an export
-  // table the item will use.
+  // table the item will use. Always inlined: a call the compiler finds
+  // without effect (a prefetch changes no memory) would be left out.
   static constexpr int32_t kAhead = 8;
-  void PrefetchWaypoint(const WaypointImpl* w) const {
-    const ObjectFields* f = w;
-    __builtin_prefetch(f);
-    __builtin_prefetch(&w->position);
-    __builtin_prefetch(&w->type);
-    if (w_->exportCopy) w_->exportGuids.Prefetch(f);
+  template <class T>
+  [[gnu::always_inline]] static void PrefetchObject(const T* object) {
+    for (size_t at = 0; at < sizeof(T); at += 64)
+      __builtin_prefetch(reinterpret_cast<const char*>(object) + at);
   }
-  static void PrefetchTexts(const WaypointImpl* w) {
+  [[gnu::always_inline]] void PrefetchWaypoint(const WaypointImpl* w) const {
+    PrefetchObject(w);
+    if (w_->exportCopy) w_->exportGuids.Prefetch(static_cast<const ObjectFields*>(w));
+  }
+  [[gnu::always_inline]] static void PrefetchTexts(const WaypointImpl* w) {
     __builtin_prefetch(w->name);
     if (w->subname != nullptr) __builtin_prefetch(w->subname);
   }
-  static void PrefetchTextBytes(const WaypointImpl* w) {
+  [[gnu::always_inline]] static void PrefetchTextBytes(const WaypointImpl* w) {
     if (w->name != nullptr) __builtin_prefetch(w->name->text);
     if (w->subname != nullptr) __builtin_prefetch(w->subname->text);
   }
-  void PrefetchReference(const ObjectFields* object) const {
+  [[gnu::always_inline]] void PrefetchReference(const ObjectFields* object) const {
     if (w_->exportCopy)
       w_->exportGuids.Prefetch(object);
     else
@@ -119,9 +126,10 @@ private:
   // B G R A: each pixel's value little-endian.
   void Pixels(const CBmp32* bmp) {
     if (bmp == nullptr) return;
-    for (int32_t y = 0; y < bmp->GetHeight() && out_.ok(); ++y) {
+    const int32_t width = bmp->GetWidth(), height = bmp->GetHeight();
+    for (int32_t y = 0; y < height && out_.ok(); ++y) {
       const uint32_t* src = bmp->GetRow(y);
-      for (int32_t x = 0; x < bmp->GetWidth(); ++x) out_.U32(src[x]);
+      for (int32_t x = 0; x < width; ++x) out_.U32(src[x]);
     }
   }
   // Sides and font sizes fit one byte: WaypointFileCheck saw to that.
@@ -222,10 +230,11 @@ private:
     out_.Text8(StrView(r->name));
     const int32_t count = r->points.GetCount();
     for (int32_t i = 0; i < count && out_.ok(); ++i) {
+      if (i + 2 * kAhead < count) PrefetchObject(AsPoint(r->points.Get(i + 2 * kAhead)));
       if (i + kAhead < count) {
         const RoutePointImpl* ahead = AsPoint(r->points.Get(i + kAhead));
         if (ahead->waypoint != nullptr) PrefetchReference(ahead->waypoint);
-        __builtin_prefetch(AsPoint(r->points.Get(i + kAhead / 2))->name);
+        __builtin_prefetch(ahead->name);
       }
       const RoutePointImpl* p = AsPoint(r->points.Get(i));
       GUID id{};
