@@ -45,9 +45,10 @@ public:
 private:
   // Objects are known by their shared fields, which each record's writer
   // reaches from the object's own class without a run-time type test.
+  //
   // The GUID a record is written with: a new one in an export, remembered
-  // for the references that follow.
-  // An object of no database gets no reference, so it is not entered.
+  // for the references that follow (an object of no database gets no
+  // reference, so it is not entered).
   GUID RecordGuid(const ObjectFields& object) {
     if (!w_->exportCopy) return object.guid;
     GUID fresh;

@@ -13,7 +13,8 @@
 namespace vm {
 
 struct CWaypointFileWriter {
-  // Export GUIDs: each written object and the new GUID its record got.
+  // Export GUIDs: each written object of a database and the new GUID its
+  // record got.
   ExportGuidTable exportGuids;
   uint8_t exportable = 0;
   const CPointerList* groups = nullptr;
