@@ -17,6 +17,22 @@ constexpr uint8_t kExportFlags = kFileFlagReadOnly | kFileFlagExportMark;
 
 int32_t CountOf(const CPointerList* list) { return list != nullptr ? list->GetCount() : 0; }
 
+// The objects of a list lie scattered in memory: each loop over them asks
+// for what it will read kAhead items before it reads it. Always inlined: a
+// call the compiler finds without effect (a prefetch changes no memory)
+// would be left out.
+constexpr int32_t kAhead = 8;
+template <class T>
+[[gnu::always_inline]] inline void PrefetchObject(const T* object) {
+  for (size_t at = 0; at < sizeof(T); at += 64)
+    __builtin_prefetch(reinterpret_cast<const char*>(object) + at);
+}
+// The object at index i of list, when there is one.
+template <class T>
+[[gnu::always_inline]] inline void PrefetchItem(const CPointerList* list, int32_t i, T* (*as)(void*)) {
+  if (i >= 0 && i < CountOf(list)) PrefetchObject(as(list->Get(i)));
+}
+
 class RecordWriter {
 public:
   RecordWriter(CWaypointFileWriter* w, CStream* s, ErrorStatus status) : w_(w), out_(s, status) {}
@@ -71,17 +87,8 @@ private:
     *out = object->guid;
     return true;
   }
-  // The objects of a list lie scattered in memory: each loop asks for what it
-  // will read kAhead items before it reads it, in steps (the object, then the
-  // strings it points to, then their bytes), and for the entry of an export
-  // table the item will use. Always inlined: a call the compiler finds
-  // without effect (a prefetch changes no memory) would be left out.
-  static constexpr int32_t kAhead = 8;
-  template <class T>
-  [[gnu::always_inline]] static void PrefetchObject(const T* object) {
-    for (size_t at = 0; at < sizeof(T); at += 64)
-      __builtin_prefetch(reinterpret_cast<const char*>(object) + at);
-  }
+  // Waypoints are asked for in steps (the object, then the strings it points
+  // to, then their bytes), and with the entry of the export table they use.
   [[gnu::always_inline]] void PrefetchWaypoint(const WaypointImpl* w) const {
     PrefetchObject(w);
     if (w_->exportCopy) w_->exportGuids.Prefetch(static_cast<const ObjectFields*>(w));
@@ -237,6 +244,10 @@ private:
         if (ahead->waypoint != nullptr) PrefetchReference(ahead->waypoint);
         __builtin_prefetch(ahead->name);
       }
+      if (i + kAhead / 2 < count) {
+        const Str* name = AsPoint(r->points.Get(i + kAhead / 2))->name;
+        if (name != nullptr) __builtin_prefetch(name->text);
+      }
       const RoutePointImpl* p = AsPoint(r->points.Get(i));
       GUID id{};
       const bool attached = p->waypoint != nullptr && ReferenceGuid(p->waypoint, &id);
@@ -258,8 +269,10 @@ private:
 
 // Each array from its last item to its first.
 bool AllExportable(const CPointerList* list) {
-  for (int32_t i = CountOf(list) - 1; i >= 0; --i)
+  for (int32_t i = CountOf(list) - 1; i >= 0; --i) {
+    if (i >= kAhead) __builtin_prefetch(list->Get(i - kAhead));
     if (!ObjectOf(list->Get(i))->IsExportable()) return false;
+  }
   return true;
 }
 
@@ -291,9 +304,11 @@ void WaypointFileCheck(const CWaypointFileWriter& writer, ErrorStatus status) {
   if (CountOf(writer.waypoints) > kMaxFileWaypoints) return (void)Refuse(status, kStatusTooManyWaypoints);
   for (int32_t i = 0; i < CountOf(writer.types); ++i)
     if (!CheckType(AsType(writer.types->Get(i)), status)) return;
-  for (int32_t i = 0; i < CountOf(writer.waypoints); ++i)
+  for (int32_t i = 0; i < CountOf(writer.waypoints); ++i) {
+    PrefetchItem(writer.waypoints, i + kAhead, AsWaypoint);
     if (AsWaypoint(writer.waypoints->Get(i))->GetLinkCount() > kMaxFileLinks)
       return (void)Refuse(status, kStatusTooManyLinks);
+  }
   for (int32_t i = 0; i < CountOf(writer.groups); ++i)
     if (AsGroup(writer.groups->Get(i))->members.GetCount() > kMaxFileWaypoints)
       return (void)Refuse(status, kStatusTooManyWaypoints);
