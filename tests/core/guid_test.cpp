@@ -13,7 +13,7 @@ namespace {
 
 std::string Bytes(const GUID& g) { return std::string(reinterpret_cast<const char*>(&g), sizeof g); }
 
-// More GUIDs than one fetch of random bytes holds, so refills are crossed.
+// A thousand GUIDs in a row.
 TEST(NewGuid, EveryGuidIsVersionFourAndNoneRepeats) {
   std::set<std::string> seen;
   for (int i = 0; i < 1000; ++i) {

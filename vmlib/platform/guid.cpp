@@ -1,4 +1,4 @@
-// GUIDs from the kernel's random source.
+// GUIDs: random bits seeded from the kernel's random source.
 #include "platform/guid.h"
 
 #include <pthread.h>
@@ -13,26 +13,11 @@ namespace vm {
 
 namespace {
 
-// The kernel's random bytes are fetched a block at a time and handed out 16
-// at a time. Every GUID is still 122 bits straight from the kernel's
-// cryptographic generator, so GUIDs are as unpredictable, and as unlikely to
-// repeat across runs, processes and machines, as with a system call per
-// GUID, which made the largest cost of writing a hundred thousand objects
-// with new GUIDs. The block belongs to its thread (no lock), and a child of
-// fork drops the block it inherited, so parent and child never hand out the
-// same GUIDs; where that cannot be arranged, every GUID is fetched alone.
-struct GuidBlock {
-  uint8_t bytes[4096];
-  size_t used = sizeof bytes;
-};
-thread_local GuidBlock t_block;
-
-void DropBlockInChild() { t_block.used = sizeof t_block.bytes; }
-
-void FillRandom(uint8_t* bytes, size_t count) {
+void FillRandom(void* bytes, size_t count) {
+  auto* at = static_cast<uint8_t*>(bytes);
   size_t got = 0;
   while (got < count) {
-    const ssize_t n = getrandom(bytes + got, count - got, 0);
+    const ssize_t n = getrandom(at + got, count - got, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw CException("CoCreateGuid failed");
@@ -41,25 +26,60 @@ void FillRandom(uint8_t* bytes, size_t count) {
   }
 }
 
+// New GUIDs come from a generator per thread (xoshiro256**), seeded once
+// with 256 bits of the kernel's randomness; a system call per GUID made the
+// largest cost of writing a hundred thousand objects with new GUIDs. That is
+// sound because GUIDs must be unique, not secret: runs, processes and
+// threads start at independent random points of one sequence 2^256 - 1 long,
+// so two of them draw the same stretch with a chance far below 2^-200; within
+// a sequence no state repeats, and its outputs pass the statistical tests of
+// random bits, so two GUIDs agree no more often than two drawn from the
+// kernel would. A child of fork seeds afresh, so parent and child never hand
+// out the same GUIDs; where that cannot be arranged, every GUID comes from
+// the kernel alone.
+struct GuidGenerator {
+  uint64_t state[4];
+  bool seeded = false;
+};
+thread_local GuidGenerator t_generator;
+
+void SeedAfreshInChild() { t_generator.seeded = false; }
+
+uint64_t Rotate(uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
+
+uint64_t Next(GuidGenerator& g) {
+  uint64_t* s = g.state;
+  const uint64_t result = Rotate(s[1] * 5, 7) * 9;
+  const uint64_t t = s[1] << 17;
+  s[2] ^= s[0];
+  s[3] ^= s[1];
+  s[1] ^= s[2];
+  s[0] ^= s[3];
+  s[2] ^= t;
+  s[3] = Rotate(s[3], 45);
+  return result;
+}
+
 void RandomGuid(GUID* out) {
-  static const bool blocks = pthread_atfork(nullptr, nullptr, DropBlockInChild) == 0;
-  uint8_t single[16];
-  uint8_t* bytes = single;
-  if (blocks) {
-    GuidBlock& block = t_block;
-    if (sizeof block.bytes - block.used < sizeof single) {
-      FillRandom(block.bytes, sizeof block.bytes);
-      block.used = 0;
+  static const bool generators = pthread_atfork(nullptr, nullptr, SeedAfreshInChild) == 0;
+  uint8_t bytes[16];
+  if (generators) {
+    GuidGenerator& g = t_generator;
+    // An all-zero state would stay zero.
+    while (!g.seeded) {
+      FillRandom(g.state, sizeof g.state);
+      g.seeded = (g.state[0] | g.state[1] | g.state[2] | g.state[3]) != 0;
     }
-    bytes = block.bytes + block.used;
-    block.used += sizeof single;
+    const uint64_t low = Next(g), high = Next(g);
+    std::memcpy(bytes, &low, sizeof low);
+    std::memcpy(bytes + sizeof low, &high, sizeof high);
   } else {
-    FillRandom(single, sizeof single);
+    FillRandom(bytes, sizeof bytes);
   }
   // Version 4 (random) in the top nibble of Data3, variant 10xx in Data4[0].
   bytes[7] = static_cast<uint8_t>((bytes[7] & 0x0F) | 0x40);
   bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
-  std::memcpy(out, bytes, sizeof single);
+  std::memcpy(out, bytes, sizeof bytes);
 }
 
 GuidSource g_source = RandomGuid;
