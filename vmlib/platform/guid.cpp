@@ -60,26 +60,33 @@ uint64_t Next(GuidGenerator& g) {
   return result;
 }
 
+// Version 4 (random) in the top nibble of Data3, variant 10xx in Data4[0].
+void MarkVersion4(GUID* g) {
+  g->Data3 = static_cast<uint16_t>((g->Data3 & 0x0FFF) | 0x4000);
+  g->Data4[0] = static_cast<uint8_t>((g->Data4[0] & 0x3F) | 0x80);
+}
+
 void RandomGuid(GUID* out) {
   static const bool generators = pthread_atfork(nullptr, nullptr, SeedAfreshInChild) == 0;
-  uint8_t bytes[16];
-  if (generators) {
-    GuidGenerator& g = t_generator;
-    // An all-zero state would stay zero.
-    while (!g.seeded) {
-      FillRandom(g.state, sizeof g.state);
-      g.seeded = (g.state[0] | g.state[1] | g.state[2] | g.state[3]) != 0;
-    }
-    const uint64_t low = Next(g), high = Next(g);
-    std::memcpy(bytes, &low, sizeof low);
-    std::memcpy(bytes + sizeof low, &high, sizeof high);
-  } else {
-    FillRandom(bytes, sizeof bytes);
+  if (!generators) {
+    FillRandom(out, sizeof *out);
+    return MarkVersion4(out);
   }
-  // Version 4 (random) in the top nibble of Data3, variant 10xx in Data4[0].
-  bytes[7] = static_cast<uint8_t>((bytes[7] & 0x0F) | 0x40);
-  bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
-  std::memcpy(out, bytes, sizeof bytes);
+  GuidGenerator& g = t_generator;
+  // An all-zero state would stay zero.
+  while (!g.seeded) {
+    FillRandom(g.state, sizeof g.state);
+    g.seeded = (g.state[0] | g.state[1] | g.state[2] | g.state[3]) != 0;
+  }
+  // Built field by field in registers and stored whole.
+  const uint64_t low = Next(g), high = Next(g);
+  GUID id;
+  id.Data1 = static_cast<uint32_t>(low);
+  id.Data2 = static_cast<uint16_t>(low >> 32);
+  id.Data3 = static_cast<uint16_t>(low >> 48);
+  for (int i = 0; i < 8; ++i) id.Data4[i] = static_cast<uint8_t>(high >> (8 * i));
+  MarkVersion4(&id);
+  *out = id;
 }
 
 GuidSource g_source = RandomGuid;
