@@ -45,6 +45,15 @@ thread_local GuidGenerator t_generator;
 
 void SeedAfreshInChild() { t_generator.seeded = false; }
 
+// Out of line, so that drawing a GUID reaches the thread's generator once.
+[[gnu::noinline]] void Seed(GuidGenerator& g) {
+  // An all-zero state would stay zero.
+  while (!g.seeded) {
+    FillRandom(g.state, sizeof g.state);
+    g.seeded = (g.state[0] | g.state[1] | g.state[2] | g.state[3]) != 0;
+  }
+}
+
 uint64_t Rotate(uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
 
 uint64_t Next(GuidGenerator& g) {
@@ -73,18 +82,14 @@ void RandomGuid(GUID* out) {
     return MarkVersion4(out);
   }
   GuidGenerator& g = t_generator;
-  // An all-zero state would stay zero.
-  while (!g.seeded) {
-    FillRandom(g.state, sizeof g.state);
-    g.seeded = (g.state[0] | g.state[1] | g.state[2] | g.state[3]) != 0;
-  }
-  // Built field by field in registers and stored whole.
+  if (!g.seeded) Seed(g);
+  // Built in registers and stored whole.
   const uint64_t low = Next(g), high = Next(g);
   GUID id;
   id.Data1 = static_cast<uint32_t>(low);
   id.Data2 = static_cast<uint16_t>(low >> 32);
   id.Data3 = static_cast<uint16_t>(low >> 48);
-  for (int i = 0; i < 8; ++i) id.Data4[i] = static_cast<uint8_t>(high >> (8 * i));
+  std::memcpy(id.Data4, &high, sizeof id.Data4);
   MarkVersion4(&id);
   *out = id;
 }
