@@ -46,8 +46,9 @@ void WaypointFileWriterBuild(const Str* name, const CPointerList* groups, CWaypo
 // font sizes fail the checks (0xA0014, 0xA0015, 0xA0016, 0xA001E, 0xA001F).
 void WaypointFileCheck(const CWaypointFileWriter& writer, ErrorStatus status);
 
-// Writes the database at the stream's position after WaypointFileCheck, stopping at the first
-// failing write with its code; what was written stays. With exportCopy set,
+// Writes the database at the stream's position after WaypointFileCheck, in
+// writes of up to 64 KiB, stopping at the first failing write with its code;
+// what was written before it stays. With exportCopy set,
 // every record gets a new GUID and references use the new GUIDs (a
 // reference to an object not written is left out).
 void WaypointFileWrite(ErrorStatus status, CWaypointFileWriter* writer, CStream* stream);

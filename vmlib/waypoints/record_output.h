@@ -22,8 +22,8 @@ namespace vm {
 // buffered: the bytes reach the stream only through it.
 class RecordOutput {
 public:
-  // Buffers of kBufferSize bytes (allocated here; std::bad_alloc when memory
-  // runs out). Sets the status to 0.
+  // A buffer of kBufferSize bytes (allocated here; std::bad_alloc when
+  // memory runs out). Sets the status to 0.
   RecordOutput(CStream* stream, ErrorStatus status);
   RecordOutput(const RecordOutput&) = delete;
   RecordOutput& operator=(const RecordOutput&) = delete;
