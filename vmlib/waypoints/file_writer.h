@@ -47,10 +47,10 @@ void WaypointFileWriterBuild(const Str* name, const CPointerList* groups, CWaypo
 void WaypointFileCheck(const CWaypointFileWriter& writer, ErrorStatus status);
 
 // Writes the database at the stream's position after WaypointFileCheck, in
-// writes of 64 KiB (a longer text in its own), stopping at the first failing write with its code;
-// what was written before it stays. With exportCopy set,
-// every record gets a new GUID and references use the new GUIDs (a
-// reference to an object not written is left out).
+// writes of 64 KiB (a longer text in one of its own), stopping at the first
+// failing write with its code; what was written before it stays. With
+// exportCopy set, every record gets a new GUID and references use the new
+// GUIDs (a reference to an object not written is left out).
 void WaypointFileWrite(ErrorStatus status, CWaypointFileWriter* writer, CStream* stream);
 
 // Writes the database as the file at path (created, replacing one that
