@@ -214,41 +214,32 @@ inline void Take(Decoded* d, const TrackPoint& n, bool hasTimes) {
   d->prev = n;
 }
 
-// Decodes up to *left records from p on that start at or before last (each
-// of those fits whole); returns where it stopped. The last point is kept in
-// scalars, which the compiler holds in registers.
-template <bool kHasTimes>
-const uint8_t* DecodeRun(const uint8_t* p, const uint8_t* last, int32_t* left, Decoded* out) {
+// Decodes the common records of a timed track (no field escaped) from p on,
+// up to *left of them that start at or before last (each of those fits
+// whole); returns where it stopped, at the first record of another kind. No
+// call is made in the loop, so the last point stays in registers: its time is
+// the chain from one record to the next.
+const uint8_t* DecodeCommonRun(const uint8_t* p, const uint8_t* last, int32_t* left, Decoded* out) {
   TrackPoint* const points = out->points;
   int32_t count = out->count;
   double time = out->prev.time;
   int32_t latitude = out->prev.latitude, longitude = out->prev.longitude, distance = out->prev.distance;
   int32_t n = *left;
   for (; n > 0 && p <= last; --n) {
-    double t;
-    int32_t lat, lon, dist;
     const uint64_t common = LoadLE(p, 8);
     const auto ticks = static_cast<uint16_t>(common);
     const auto dlat = static_cast<int16_t>(common >> 16);
     const auto dd = static_cast<uint16_t>(common >> 48);
-    if (kHasTimes && ticks != kTimeEscape && dlat != kPositionEscape && dd != kDistanceEscape) {
-      // The common record of a timed track, as DecodeRecord reads it.
-      t = time + ticks / kTicksPerDay;
-      lat = static_cast<int32_t>(static_cast<int64_t>(latitude) + dlat);
-      lon = static_cast<int32_t>(static_cast<int64_t>(longitude) + static_cast<int16_t>(common >> 32));
-      dist = static_cast<int32_t>(static_cast<uint32_t>(distance) + dd);
-      p += 8;
-    } else {
-      TrackPoint next;
-      p = DecodeRecord<false>(p, nullptr, kHasTimes, TrackPoint{time, latitude, longitude, distance}, &next);
-      t = next.time;
-      lat = next.latitude;
-      lon = next.longitude;
-      dist = next.distance;
-    }
-    // A repeated point replaces its predecessor instead of standing twice.
-    const bool timeDiffers = !kHasTimes || t != time;
-    if (timeDiffers && dist != distance && (lat != latitude || lon != longitude)) ++count;
+    if (ticks == kTimeEscape || dlat == kPositionEscape || dd == kDistanceEscape) break;
+    // As DecodeRecord reads the record.
+    const double t = time + ticks / kTicksPerDay;
+    const auto lat = static_cast<int32_t>(static_cast<int64_t>(latitude) + dlat);
+    const auto lon =
+        static_cast<int32_t>(static_cast<int64_t>(longitude) + static_cast<int16_t>(common >> 32));
+    const auto dist = static_cast<int32_t>(static_cast<uint32_t>(distance) + dd);
+    p += 8;
+    // As Take: a repeated point replaces its predecessor.
+    if (t != time && dist != distance && (lat != latitude || lon != longitude)) ++count;
     points[count - 1] = TrackPoint{t, lat, lon, dist};
     time = t;
     latitude = lat;
@@ -258,6 +249,23 @@ const uint8_t* DecodeRun(const uint8_t* p, const uint8_t* last, int32_t* left, D
   out->count = count;
   out->prev = TrackPoint{time, latitude, longitude, distance};
   *left = n;
+  return p;
+}
+
+// Decodes up to *left records from p on that start at or before last (each
+// of those fits whole); returns where it stopped.
+template <bool kHasTimes>
+const uint8_t* DecodeRun(const uint8_t* p, const uint8_t* last, int32_t* left, Decoded* out) {
+  while (*left > 0 && p <= last) {
+    if (kHasTimes) {
+      p = DecodeCommonRun(p, last, left, out);
+      if (*left == 0 || p > last) break;
+    }
+    TrackPoint next;
+    p = DecodeRecord<false>(p, nullptr, kHasTimes, out->prev, &next);
+    Take(out, next, kHasTimes);
+    --*left;
+  }
   return p;
 }
 

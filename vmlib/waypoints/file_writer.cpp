@@ -1,11 +1,12 @@
 #include "waypoints/file_writer.h"
 
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "platform/guid.h"
 #include "vmlib/bmp.h"
 #include "waypoints/file_format.h"
+#include "waypoints/record_output.h"
 #include "waypoints/store.h"
 #include "waypoints/type_images.h"
 
@@ -16,87 +17,98 @@ constexpr uint8_t kExportFlags = kFileFlagReadOnly | kFileFlagExportMark;
 
 int32_t CountOf(const CPointerList* list) { return list != nullptr ? list->GetCount() : 0; }
 
-// Writes one record field group after another; every call is skipped once a
-// write failed, so the first failure's code stays.
-class Out {
-public:
-  Out(CStream* s, ErrorStatus status) : s_(s), status_(status) { *status_ = 0; }
-  bool ok() const { return *status_ == 0; }
-  void U8(uint8_t v) {
-    if (ok()) StreamWriteUInt8(s_, v, status_);
-  }
-  void U16(uint16_t v) {
-    if (ok()) StreamWriteUInt16(s_, v, status_);
-  }
-  void U32(uint32_t v) {
-    if (ok()) StreamWriteUInt32(s_, v, status_);
-  }
-  void I32(int32_t v) {
-    if (ok()) StreamWriteInt32(s_, v, status_);
-  }
-  void F32(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    U32(bits);
-  }
-  void F64(double v) {
-    if (ok()) StreamWriteDouble(s_, v, status_);
-  }
-  void Bytes(const void* p, size_t n) {
-    if (ok() && n > 0) StreamWriteBytes(s_, p, static_cast<int32_t>(n), status_);
-  }
-  void Guid(const GUID& g) { Bytes(&g, sizeof g); }
-  void Text8(const Str* text) {
-    if (ok()) StreamWriteString8(s_, text, status_);
-  }
-  void Text32(const Str* text) {
-    if (ok()) StreamWriteString32(s_, text, status_);
-  }
-
-private:
-  CStream* s_;
-  ErrorStatus status_;
-};
+// The objects of a list lie scattered in memory: each loop over them asks
+// for what it will read kAhead items before it reads it. Always inlined: a
+// call the compiler finds without effect (a prefetch changes no memory)
+// would be left out.
+constexpr int32_t kAhead = 8;
+template <class T>
+[[gnu::always_inline]] inline void PrefetchObject(const T* object) {
+  for (size_t at = 0; at < sizeof(T); at += 64)
+    __builtin_prefetch(reinterpret_cast<const char*>(object) + at);
+}
+// The object at index i of list, when there is one.
+template <class T>
+[[gnu::always_inline]] inline void PrefetchItem(const CPointerList* list, int32_t i, T* (*as)(void*)) {
+  if (i >= 0 && i < CountOf(list)) PrefetchObject(as(list->Get(i)));
+}
 
 class RecordWriter {
 public:
   RecordWriter(CWaypointFileWriter* w, CStream* s, ErrorStatus status) : w_(w), out_(s, status) {}
 
   void Run() {
+    if (w_->exportCopy)
+      w_->exportGuids.Reset(static_cast<size_t>(CountOf(w_->types)) + CountOf(w_->waypoints) +
+                            CountOf(w_->groups) + CountOf(w_->routes));
     WriteHeader();
     for (int32_t i = 0; i < CountOf(w_->types) && out_.ok(); ++i) WriteType(AsType(w_->types->Get(i)));
-    for (int32_t i = 0; i < CountOf(w_->waypoints) && out_.ok(); ++i)
+    const int32_t waypoints = CountOf(w_->waypoints);
+    for (int32_t i = 0; i < waypoints && out_.ok(); ++i) {
+      const auto ahead = [&](int32_t n) {
+        return AsWaypoint(w_->waypoints->Get(std::min(i + n, waypoints - 1)));
+      };
+      PrefetchWaypoint(ahead(kAhead));
+      PrefetchTexts(ahead(kAhead / 2));
+      PrefetchTextBytes(ahead(kAhead / 4));
       WriteWaypoint(AsWaypoint(w_->waypoints->Get(i)));
+    }
     for (int32_t i = 0; i < CountOf(w_->groups) && out_.ok(); ++i) WriteGroup(AsGroup(w_->groups->Get(i)));
     for (int32_t i = 0; i < CountOf(w_->routes) && out_.ok(); ++i) WriteRoute(AsRoute(w_->routes->Get(i)));
+    out_.Flush();
   }
 
 private:
+  // Objects are known by their shared fields, which each record's writer
+  // reaches from the object's own class without a run-time type test.
+  //
   // The GUID a record is written with: a new one in an export, remembered
-  // for the references that follow.
-  GUID RecordGuid(const CWaypointObject* object) {
-    if (!w_->exportCopy) return *object->GetGUID();
+  // for the references that follow (an object of no database gets no
+  // reference, so it is not entered).
+  GUID RecordGuid(const ObjectFields& object) {
+    if (!w_->exportCopy) return object.guid;
     GUID fresh;
     NewGuid(&fresh);
-    w_->exportGuids[object] = fresh;
+    if (object.database != nullptr) w_->exportGuids.Set(&object, fresh);
     return fresh;
   }
   // The GUID a reference to object is written with; false when no reference
-  // is written (the object was not exported or belongs to no database).
-  bool ReferenceGuid(const CWaypointObject* object, GUID* out) const {
-    if (object == nullptr || object->GetDatabase() == nullptr) return false;
-    if (!w_->exportCopy) {
-      *out = *object->GetGUID();
+  // is written (the object was not exported or belongs to no database). An
+  // export answers from its table alone, without reading the object.
+  bool ReferenceGuid(const ObjectFields* object, GUID* out) const {
+    if (object == nullptr) return false;
+    if (w_->exportCopy) {
+      const GUID* fresh = w_->exportGuids.Find(object);
+      if (fresh == nullptr) return false;
+      *out = *fresh;
       return true;
     }
-    auto it = w_->exportGuids.find(object);
-    if (it == w_->exportGuids.end()) return false;
-    *out = it->second;
+    if (object->database == nullptr) return false;
+    *out = object->guid;
     return true;
   }
-  void Common(const CWaypointObject* object) {
-    const ObjectFields& f = FieldsOf(object);
-    out_.Guid(RecordGuid(object));
+  // Waypoints are asked for in steps (the object, then the strings it points
+  // to, then their bytes), and with the entry of the export table they use.
+  [[gnu::always_inline]] void PrefetchWaypoint(const WaypointImpl* w) const {
+    PrefetchObject(w);
+    if (w_->exportCopy) w_->exportGuids.Prefetch(static_cast<const ObjectFields*>(w));
+  }
+  [[gnu::always_inline]] static void PrefetchTexts(const WaypointImpl* w) {
+    __builtin_prefetch(w->name);
+    if (w->subname != nullptr) __builtin_prefetch(w->subname);
+  }
+  [[gnu::always_inline]] static void PrefetchTextBytes(const WaypointImpl* w) {
+    if (w->name != nullptr) __builtin_prefetch(w->name->text);
+    if (w->subname != nullptr) __builtin_prefetch(w->subname->text);
+  }
+  [[gnu::always_inline]] void PrefetchReference(const ObjectFields* object) const {
+    if (w_->exportCopy)
+      w_->exportGuids.Prefetch(object);
+    else
+      __builtin_prefetch(object);
+  }
+  void Common(const ObjectFields& f) {
+    out_.Guid(RecordGuid(f));
     out_.U32(f.created);
     out_.U32(f.modified);
   }
@@ -116,21 +128,16 @@ private:
     out_.U8(w_->exportCopy ? kExportFlags
                            : static_cast<uint8_t>((w_->exportable ? kFileFlagExportable : 0) |
                                                   (w_->readOnly ? kFileFlagReadOnly : 0)));
-    Str* name = StrNew(w_->name);
-    out_.Text8(name);
-    StrDelete(name);
+    out_.Text8(w_->name);
   }
 
+  // B G R A: each pixel's value little-endian.
   void Pixels(const CBmp32* bmp) {
     if (bmp == nullptr) return;
-    const int32_t width = bmp->GetWidth();
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
-    for (int32_t y = 0; y < bmp->GetHeight() && out_.ok(); ++y) {
+    const int32_t width = bmp->GetWidth(), height = bmp->GetHeight();
+    for (int32_t y = 0; y < height && out_.ok(); ++y) {
       const uint32_t* src = bmp->GetRow(y);
-      for (int32_t x = 0; x < width; ++x)
-        for (int b = 0; b < 4; ++b)
-          row[static_cast<size_t>(x) * 4 + b] = static_cast<uint8_t>(src[x] >> (8 * b));
-      out_.Bytes(row.data(), row.size());
+      for (int32_t x = 0; x < width; ++x) out_.U32(src[x]);
     }
   }
   // Sides and font sizes fit one byte: WaypointFileCheck saw to that.
@@ -140,7 +147,7 @@ private:
   static bool ColourPresent(uint32_t colour) { return (colour & 0x00FFFFFFu) != 0; }
 
   void WriteType(const TypeImpl* t) {
-    Common(t);
+    Common(*t);
     out_.F32(t->hotspotX);
     out_.F32(t->hotspotY);
     out_.U8(Side(t->icon, false));
@@ -157,13 +164,13 @@ private:
     out_.U8(t->typeFlag == 1 ? 1 : 0);
     Pixels(t->icon);
     Pixels(t->overlay);
-    out_.Text8(t->GetName());
+    out_.Text8(StrView(t->GetName()));
     if (nameColour) out_.U32(t->nameColour);
     if (subnameColour) out_.U32(t->subnameColour);
   }
 
   void WriteWaypoint(const WaypointImpl* w) {
-    Common(w);
+    Common(*w);
     out_.F64(w->position.latitude);
     out_.F64(w->position.longitude);
     GUID typeGuid{};
@@ -185,22 +192,22 @@ private:
                              (hasValue2 ? kWptValue2 : 0) | (w->value3 != 0 ? kWptValue3 : 0));
     out_.U8(flagsA);
     out_.U8(flagsB);
-    out_.Text8(w->name);
+    out_.Text8(StrView(w->name));
     if (flagsA & kWptHeight) out_.F64(w->position.height);
-    if (flagsA & kWptSubname) out_.Text8(w->subname);
+    if (flagsA & kWptSubname) out_.Text8(StrView(w->subname));
     if (flagsB & kWptLabelPosition) out_.U8(static_cast<uint8_t>(w->labelPosition));
     if (flagsA & kWptValue1) out_.F32(w->value1);
     if (flagsB & kWptValue2) out_.F32(w->value2);
     if (flagsA & kWptProximity) out_.F32(w->proximityDistance);
     if (flagsB & kWptValue3) out_.I32(w->value3);
-    if (flagsA & kWptComment) out_.Text32(w->comment);
+    if (flagsA & kWptComment) out_.Text32(StrView(w->comment));
     if (flagsA & kWptType) out_.Guid(typeGuid);
     if (flagsA & kWptLinks) {
       out_.U8(static_cast<uint8_t>(linkCount));
       for (int32_t i = 0; i < linkCount; ++i) {
         const CWaypointLink* link = w->GetLink(i);
-        out_.Text32(link->text1);
-        out_.Text32(link->text2);
+        out_.Text32(StrView(link->text1));
+        out_.Text32(StrView(link->text2));
       }
     }
     if (flagsA & kWptLinkA) out_.U8(LinkIndex(w, w->linkA));
@@ -212,22 +219,35 @@ private:
   }
 
   void WriteGroup(const GroupImpl* g) {
-    Common(g);
-    std::vector<GUID> members;
-    for (int32_t i = 0; i < g->members.GetCount(); ++i) {
+    Common(*g);
+    members_.clear();
+    const int32_t count = g->members.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+      if (i + kAhead < count) PrefetchReference(AsWaypoint(g->members.Get(i + kAhead)));
       GUID id;
-      if (ReferenceGuid(ObjectOf(g->members.Get(i)), &id)) members.push_back(id);
+      if (ReferenceGuid(AsWaypoint(g->members.Get(i)), &id)) members_.push_back(id);
     }
-    out_.I32(static_cast<int32_t>(members.size()));
-    out_.Text8(g->GetName());
-    for (const GUID& id : members) out_.Guid(id);
+    out_.I32(static_cast<int32_t>(members_.size()));
+    out_.Text8(StrView(g->GetName()));
+    for (const GUID& id : members_) out_.Guid(id);
   }
 
   void WriteRoute(const RouteImpl* r) {
-    Common(r);
+    Common(*r);
     out_.U16(static_cast<uint16_t>(r->points.GetCount()));
-    out_.Text8(r->name);
-    for (int32_t i = 0; i < r->points.GetCount() && out_.ok(); ++i) {
+    out_.Text8(StrView(r->name));
+    const int32_t count = r->points.GetCount();
+    for (int32_t i = 0; i < count && out_.ok(); ++i) {
+      if (i + 2 * kAhead < count) PrefetchObject(AsPoint(r->points.Get(i + 2 * kAhead)));
+      if (i + kAhead < count) {
+        const RoutePointImpl* ahead = AsPoint(r->points.Get(i + kAhead));
+        if (ahead->waypoint != nullptr) PrefetchReference(ahead->waypoint);
+        __builtin_prefetch(ahead->name);
+      }
+      if (i + kAhead / 2 < count) {
+        const Str* name = AsPoint(r->points.Get(i + kAhead / 2))->name;
+        if (name != nullptr) __builtin_prefetch(name->text);
+      }
       const RoutePointImpl* p = AsPoint(r->points.Get(i));
       GUID id{};
       const bool attached = p->waypoint != nullptr && ReferenceGuid(p->waypoint, &id);
@@ -236,20 +256,23 @@ private:
       out_.F64(p->position.longitude);
       out_.F32(p->radius);
       out_.U8(static_cast<uint8_t>((hasHeight ? kPointHeight : 0) | (attached ? kPointWaypoint : 0)));
-      out_.Text8(p->name);
+      out_.Text8(StrView(p->name));
       if (hasHeight) out_.F64(p->position.height);
       if (attached) out_.Guid(id);
     }
   }
 
   CWaypointFileWriter* w_;
-  Out out_;
+  RecordOutput out_;
+  std::vector<GUID> members_;  // the member references of a group, reused
 };
 
 // Each array from its last item to its first.
 bool AllExportable(const CPointerList* list) {
-  for (int32_t i = CountOf(list) - 1; i >= 0; --i)
+  for (int32_t i = CountOf(list) - 1; i >= 0; --i) {
+    if (i >= kAhead) __builtin_prefetch(list->Get(i - kAhead));
     if (!ObjectOf(list->Get(i))->IsExportable()) return false;
+  }
   return true;
 }
 
@@ -281,9 +304,11 @@ void WaypointFileCheck(const CWaypointFileWriter& writer, ErrorStatus status) {
   if (CountOf(writer.waypoints) > kMaxFileWaypoints) return (void)Refuse(status, kStatusTooManyWaypoints);
   for (int32_t i = 0; i < CountOf(writer.types); ++i)
     if (!CheckType(AsType(writer.types->Get(i)), status)) return;
-  for (int32_t i = 0; i < CountOf(writer.waypoints); ++i)
+  for (int32_t i = 0; i < CountOf(writer.waypoints); ++i) {
+    PrefetchItem(writer.waypoints, i + kAhead, AsWaypoint);
     if (AsWaypoint(writer.waypoints->Get(i))->GetLinkCount() > kMaxFileLinks)
       return (void)Refuse(status, kStatusTooManyLinks);
+  }
   for (int32_t i = 0; i < CountOf(writer.groups); ++i)
     if (AsGroup(writer.groups->Get(i))->members.GetCount() > kMaxFileWaypoints)
       return (void)Refuse(status, kStatusTooManyWaypoints);
@@ -296,7 +321,7 @@ void WaypointFileWriterBuild(const Str* name, const CPointerList* groups, CWaypo
                              const GUID* databaseGuid, uint32_t version, uint32_t timeStamp, bool exportable,
                              bool readOnly, const CPointerList* types, const CPointerList* waypoints,
                              const CPointerList* routes, bool exportCopy, ErrorStatus status) {
-  writer->exportGuids.clear();
+  writer->exportGuids.Reset(0);
   writer->exportable = exportable ? 1 : 0;
   writer->groups = groups;
   writer->databaseGuid = *databaseGuid;
@@ -321,7 +346,6 @@ void WaypointFileWrite(ErrorStatus status, CWaypointFileWriter* writer, CStream*
   // A file whose counts wrapped could not be read back: refuse it whole.
   WaypointFileCheck(*writer, status);
   if (*status != 0) return;
-  writer->exportGuids.clear();
   RecordWriter(writer, stream, status).Run();
 }
 

@@ -4,17 +4,18 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 
 #include "vmlib/guid.h"
 #include "vmlib/streams.h"
+#include "waypoints/export_guids.h"
 #include "waypoints/pointer_list.h"
 
 namespace vm {
 
 struct CWaypointFileWriter {
-  // Export GUIDs: each written object and the new GUID its record got.
-  std::unordered_map<const void*, GUID> exportGuids;
+  // Export GUIDs: each written object of a database and the new GUID its
+  // record got.
+  ExportGuidTable exportGuids;
   uint8_t exportable = 0;
   const CPointerList* groups = nullptr;
   GUID databaseGuid{};
@@ -45,10 +46,11 @@ void WaypointFileWriterBuild(const Str* name, const CPointerList* groups, CWaypo
 // font sizes fail the checks (0xA0014, 0xA0015, 0xA0016, 0xA001E, 0xA001F).
 void WaypointFileCheck(const CWaypointFileWriter& writer, ErrorStatus status);
 
-// Writes the database at the stream's position after WaypointFileCheck, stopping at the first
-// failing write with its code; what was written stays. With exportCopy set,
-// every record gets a new GUID and references use the new GUIDs (a
-// reference to an object not written is left out).
+// Writes the database at the stream's position after WaypointFileCheck, in
+// writes of 64 KiB (a longer text in one of its own), stopping at the first
+// failing write with its code; what was written before it stays. With
+// exportCopy set, every record gets a new GUID and references use the new
+// GUIDs (a reference to an object not written is left out).
 void WaypointFileWrite(ErrorStatus status, CWaypointFileWriter* writer, CStream* stream);
 
 // Writes the database as the file at path (created, replacing one that
