@@ -102,4 +102,14 @@ protected:
   Owned<CWaypointManager> other;
 };
 
+// A bitmap whose every pixel differs from its neighbours, for icons that must
+// come back pixel for pixel; the caller owns it.
+inline CBmp32* Pattern(int32_t width, int32_t height, uint32_t seed) {
+  CBmp32* b = Bmp32Create(width, height, false);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      b->GetRow(y)[x] = seed * 2654435761u + static_cast<uint32_t>(y * 97 + x);
+  return b;
+}
+
 }  // namespace wptest

@@ -19,14 +19,6 @@ std::string AllBytes(size_t length) {
   return s;
 }
 
-CBmp32* Pattern(int32_t width, int32_t height, uint32_t seed) {
-  CBmp32* b = Bmp32Create(width, height, false);
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x)
-      b->GetRow(y)[x] = seed * 2654435761u + static_cast<uint32_t>(y * 97 + x);
-  return b;
-}
-
 class RoundTrip : public FileTest {
 protected:
   // Saves database, opens the file in a second manager and compares both stores.

@@ -25,14 +25,6 @@ uint64_t Digest(const uint8_t* bytes, size_t size) {
   return h;
 }
 
-CBmp32* Pattern(int32_t width, int32_t height, uint32_t seed) {
-  CBmp32* b = Bmp32Create(width, height, false);
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x)
-      b->GetRow(y)[x] = seed * 2654435761u + static_cast<uint32_t>(y * 97 + x);
-  return b;
-}
-
 // A stream over memory that accepts limit bytes: the write that would go past
 // them writes nothing and fails as a full disk does; every later call is
 // counted.
