@@ -185,6 +185,40 @@ TEST_F(Logging, PointsAfterASaveOrANewFileNameGoToTheTracksFile) {
   ExpectFileMatches(t.p);
 }
 
+// The log's file deleted or replaced behind the track's back: the next point
+// fails rather than vanish into a file nobody can reach, or goes to the file
+// now at the track's name; a save writes every point again.
+TEST_F(Logging, AFileDeletedOrReplacedWhileLoggingIsNoticedAtTheNextPoint) {
+  Track t = NewTrack("gone.trk");
+  Boat boat;
+  auto fix = [&] {
+    boat.Sail(t->GetPointCount() % 2 ? 0.5 : -0.5, 3, 10);  // every fix turns: every point is kept
+    boat.Log(t.p, &err);
+  };
+  for (int i = 0; i < 10; ++i) fix();
+  ASSERT_EQ(err, 0);
+  const std::string file(vm::StrView(t->GetFileName()));
+  std::filesystem::remove(file);
+  const int32_t before = t->GetPointCount();
+  fix();
+  EXPECT_NE(err, 0);
+  EXPECT_EQ(t->GetPointCount(), before + 1) << "the point itself is kept";
+  EXPECT_FALSE(std::filesystem::exists(file));
+  t->SaveToFile(t->GetFileName(), &err);
+  ASSERT_EQ(err, 0);
+  fix();
+  ASSERT_EQ(err, 0);
+  ExpectFileMatches(t.p);
+
+  // Replaced by a copy of itself: logging goes on in the copy.
+  const std::string copy = dir.str() + "/copy.trk";
+  std::filesystem::copy_file(file, copy);
+  std::filesystem::rename(copy, file);
+  fix();
+  ASSERT_EQ(err, 0);
+  ExpectFileMatches(t.p);
+}
+
 TEST_F(Logging, TheTwelveThousandFiveHundredthPointSplitsTheLog) {
   Track t = NewTrack("long.trk");
   Boat boat;

@@ -17,6 +17,7 @@
 #include "nav/track_file.h"
 #include "nav/track_points.h"
 #include "nav/track_units.h"
+#include "platform/posix_files.h"
 #include "vmlib/files.h"
 #include "vmlib/streams.h"
 
@@ -296,6 +297,11 @@ void CNavTrackImpl::WriteFirstRecord(ErrorStatus err) {
 // (replacing) with the record of the last point against prev.
 void CNavTrackImpl::WriteLastRecord(const TrackPoint& prev, int64_t ticks, bool replacing, ErrorStatus err) {
   *err = 0;
+  // The file kept open may have been deleted or replaced since the last
+  // point; the point then goes to the file the track names, or fails when
+  // there is none, as if every point opened it.
+  if (logFile_ != nullptr && !sys::IsSameFile(logFile_->GetHandle(), std::string(StrView(fileName_))))
+    logFile_.reset();
   if (logFile_ == nullptr) {
     auto file = std::make_unique<CFileStream>(err, fileName_, kStreamModeWrite);
     if (*err != 0) return;
