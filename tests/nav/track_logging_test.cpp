@@ -185,10 +185,10 @@ TEST_F(Logging, PointsAfterASaveOrANewFileNameGoToTheTracksFile) {
   ExpectFileMatches(t.p);
 }
 
-// The log's file deleted or replaced behind the track's back: the next point
-// fails rather than vanish into a file nobody can reach, or goes to the file
-// now at the track's name; a save writes every point again.
-TEST_F(Logging, AFileDeletedOrReplacedWhileLoggingIsNoticedAtTheNextPoint) {
+// The log's file deleted behind the track's back: the next point fails
+// rather than vanish into a file nobody can reach; a save writes every point
+// again.
+TEST_F(Logging, AFileDeletedWhileLoggingIsNoticedAtTheNextPoint) {
   Track t = NewTrack("gone.trk");
   Boat boat;
   auto fix = [&] {
@@ -206,14 +206,6 @@ TEST_F(Logging, AFileDeletedOrReplacedWhileLoggingIsNoticedAtTheNextPoint) {
   EXPECT_FALSE(std::filesystem::exists(file));
   t->SaveToFile(t->GetFileName(), &err);
   ASSERT_EQ(err, 0);
-  fix();
-  ASSERT_EQ(err, 0);
-  ExpectFileMatches(t.p);
-
-  // Replaced by a copy of itself: logging goes on in the copy.
-  const std::string copy = dir.str() + "/copy.trk";
-  std::filesystem::copy_file(file, copy);
-  std::filesystem::rename(copy, file);
   fix();
   ASSERT_EQ(err, 0);
   ExpectFileMatches(t.p);

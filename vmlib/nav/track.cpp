@@ -297,11 +297,11 @@ void CNavTrackImpl::WriteFirstRecord(ErrorStatus err) {
 // (replacing) with the record of the last point against prev.
 void CNavTrackImpl::WriteLastRecord(const TrackPoint& prev, int64_t ticks, bool replacing, ErrorStatus err) {
   *err = 0;
-  // The file kept open may have been deleted or replaced since the last
-  // point; the point then goes to the file the track names, or fails when
-  // there is none, as if every point opened it.
-  if (logFile_ != nullptr && !sys::IsSameFile(logFile_->GetHandle(), std::string(StrView(fileName_))))
-    logFile_.reset();
+  // The file kept open may have been deleted since the last point; the
+  // point then fails, as it did when every point opened the file by name,
+  // instead of going to a file nobody can reach. (A look-up by name for
+  // every point would cost half the write-through's time.)
+  if (logFile_ != nullptr && !sys::HasName(logFile_->GetHandle())) logFile_.reset();
   if (logFile_ == nullptr) {
     auto file = std::make_unique<CFileStream>(err, fileName_, kStreamModeWrite);
     if (*err != 0) return;

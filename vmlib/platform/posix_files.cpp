@@ -314,6 +314,11 @@ bool IsSameFile(FileHandle handle, const std::string& path) {
          a.st_ino == b.st_ino;
 }
 
+bool HasName(FileHandle handle) {
+  struct stat st {};
+  return ::fstat(Fd(handle), &st) == 0 && st.st_nlink > 0;
+}
+
 bool IsFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

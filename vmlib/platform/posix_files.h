@@ -52,6 +52,8 @@ bool MoveFile(const std::string& from, const std::string& to);
 bool CreateDirectory(const std::string& path);
 // True when path names the file open as handle (same device and inode).
 bool IsSameFile(FileHandle handle, const std::string& path);
+// False once the open file has lost its last name (deleted while open).
+bool HasName(FileHandle handle);
 bool IsFile(const std::string& path);       // exists and is not a folder
 bool IsDirectory(const std::string& path);  // exists and is a folder
 // The names in a folder, without "." and "..".
