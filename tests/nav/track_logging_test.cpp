@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "nav/track_units.h"
 #include "support/test_support.h"
@@ -199,6 +201,9 @@ TEST_F(Logging, AFileDeletedWhileLoggingIsNoticedAtTheNextPoint) {
   ASSERT_EQ(err, 0);
   const std::string file(vm::StrView(t->GetFileName()));
   std::filesystem::remove(file);
+  // Points logged faster than a live log's fixes may be written before the
+  // track looks again (every 100 ms); a live log's next fix is noticed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
   const int32_t before = t->GetPointCount();
   fix();
   EXPECT_NE(err, 0);

@@ -3,6 +3,7 @@
 #include "nav/track.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +134,8 @@ private:
   // until the track's file is renamed, saved, split or loaded: opening and
   // closing it for every point cost more than the point's record.
   std::unique_ptr<CFileStream> logFile_;
+  // When logFile_ was last found to still have its name.
+  std::chrono::steady_clock::time_point logFileSeen_;
 };
 
 void LoggedPosition::Set(int32_t lat, int32_t lon, const GeodeticEllipsoid* ellipsoid) {
@@ -290,6 +293,7 @@ void CNavTrackImpl::WriteFirstRecord(ErrorStatus err) {
                                  err)) {
     logger_->lastRecordSize = size;
     logFile_ = std::move(file);
+    logFileSeen_ = std::chrono::steady_clock::now();
   }
 }
 
@@ -297,15 +301,26 @@ void CNavTrackImpl::WriteFirstRecord(ErrorStatus err) {
 // (replacing) with the record of the last point against prev.
 void CNavTrackImpl::WriteLastRecord(const TrackPoint& prev, int64_t ticks, bool replacing, ErrorStatus err) {
   *err = 0;
-  // The file kept open may have been deleted since the last point; the
+  // The file kept open may have been deleted since the last point: the
   // point then fails, as it did when every point opened the file by name,
-  // instead of going to a file nobody can reach. (A look-up by name for
-  // every point would cost half the write-through's time.)
-  if (logFile_ != nullptr && !sys::HasName(logFile_->GetHandle())) logFile_.reset();
+  // instead of going to a file nobody can reach. Looking costs a system
+  // call, as much as the write itself, so a live log (a few fixes a second)
+  // looks at every point and a bulk import every kLogFileLook.
+  constexpr std::chrono::milliseconds kLogFileLook{100};
+  if (logFile_ != nullptr) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - logFileSeen_ >= kLogFileLook) {
+      if (sys::HasName(logFile_->GetHandle()))
+        logFileSeen_ = now;
+      else
+        logFile_.reset();
+    }
+  }
   if (logFile_ == nullptr) {
     auto file = std::make_unique<CFileStream>(err, fileName_, kStreamModeWrite);
     if (*err != 0) return;
     logFile_ = std::move(file);
+    logFileSeen_ = std::chrono::steady_clock::now();
   }
   CFileStream& file = *logFile_;
   // After a failure the next point opens the file afresh, as the first did.
