@@ -176,20 +176,20 @@ bool MountTinyDisk(const fs::path& folder) {
 // A database with something in every table the conversion reads: a
 // waypoint in WGS 84 and one in a datum defined by its shift and
 // ellipsoid, a route over both and a track of 2000 points.
-SourceSpec Complete() {
-  SourceSpec spec;
-  spec.datums.push_back({I(2), S("Harbour grid"), I(2), -87.5, 98.25, -121.0});
-  spec.ellipsoids.push_back({I(2), 6378388.0, 6356911.946});
-  spec.types = {{I(1), S("Harbour"), kNull}};
-  spec.groups = {{I(1), S("Wadden")}};
-  spec.waypoints = {{I(1), I(1), S("Harlingen"), 53.17, 5.41, I(1), I(1)},
-                    {I(2), I(1), S("Vlieland"), 53.29, 5.09, I(2), I(1)}};
-  spec.routes = {{I(1), S("Tour")}};
-  spec.routePoints = {{I(1), I(1)}, {I(1), I(2)}};
-  spec.tracks = {{I(1), S("Out")}};
+SourceRows Complete() {
+  SourceRows sourceRows;
+  sourceRows.datums.push_back({I(2), S("Harbour grid"), I(2), -87.5, 98.25, -121.0});
+  sourceRows.ellipsoids.push_back({I(2), 6378388.0, 6356911.946});
+  sourceRows.types = {{I(1), S("Harbour"), kNull}};
+  sourceRows.groups = {{I(1), S("Wadden")}};
+  sourceRows.waypoints = {{I(1), I(1), S("Harlingen"), 53.17, 5.41, I(1), I(1)},
+                          {I(2), I(1), S("Vlieland"), 53.29, 5.09, I(2), I(1)}};
+  sourceRows.routes = {{I(1), S("Tour")}};
+  sourceRows.routePoints = {{I(1), I(1)}, {I(1), I(2)}};
+  sourceRows.tracks = {{I(1), S("Out")}};
   for (int i = 0; i < 2000; ++i)
-    spec.trackData.push_back({I(1), 40000.0 + i / 8640.0, 53.0 + i * 0.001, 5.0 + (i % 2) * 0.01});
-  return spec;
+    sourceRows.trackData.push_back({I(1), 40000.0 + i / 8640.0, 53.0 + i * 0.001, 5.0 + (i % 2) * 0.01});
+  return sourceRows;
 }
 
 class BadConditions : public LibraryTest {
@@ -415,11 +415,11 @@ protected:
 // How a case's database is made.
 using Maker = std::function<void(const fs::path& file)>;
 
-Maker Spec(const std::function<void(SourceSpec&)>& adjust) {
+Maker Rows(const std::function<void(SourceRows&)>& adjust) {
   return [adjust](const fs::path& file) {
-    SourceSpec spec = Complete();
-    if (adjust) adjust(spec);
-    WriteSource(file, spec);
+    SourceRows sourceRows = Complete();
+    if (adjust) adjust(sourceRows);
+    WriteSource(file, sourceRows);
   };
 }
 
@@ -439,8 +439,8 @@ Maker CutOff(double part, bool pageEnd) {
 }
 
 // A Null in one cell of the complete database.
-Maker NullIn(std::vector<Row> SourceSpec::*table, size_t row, size_t column) {
-  return Spec([=](SourceSpec& s) { (s.*table).at(row).at(column) = kNull; });
+Maker NullIn(std::vector<Row> SourceRows::*table, size_t row, size_t column) {
+  return Rows([=](SourceRows& s) { (s.*table).at(row).at(column) = kNull; });
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -471,7 +471,7 @@ std::string LibraryText(int32_t status, int language) {
 // A Null where a number must be: the message names table, column, row and
 // the row's key.
 struct NullCell {
-  std::vector<Row> SourceSpec::*table;
+  std::vector<Row> SourceRows::*table;
   size_t row, column;
   const char* tableName;
   const char* columnName;
@@ -494,7 +494,7 @@ std::vector<Case> ProgramCases() {
   const std::string convertedEn = "The database has been converted successfully";
   const std::string convertedNl = "De database is succesvol geconverteerd";
   auto omit = [](std::set<std::string> tables, std::set<std::string> columns = {}) {
-    return Spec([=](SourceSpec& s) {
+    return Rows([=](SourceRows& s) {
       s.omit = tables;
       s.omitColumns = columns;
     });
@@ -606,14 +606,14 @@ std::vector<Case> ProgramCases() {
        {"Table Track data has no column Date"},
        {"Tabel Track data heeft geen kolom Date"}},
       {"no GPS datum",
-       Spec([](SourceSpec& s) { s.system[0][0] = kNull; }),
+       Rows([](SourceRows& s) { s.system[0][0] = kNull; }),
        Condition::Normal,
        {},
        conv::kExitUsage,
        {datumEn},
        {datumNl}},
       {"a description of 300 characters",
-       Spec([](SourceSpec& s) {
+       Rows([](SourceRows& s) {
          s.memoDescriptions = true;
          s.waypoints[1][2] = S(std::string(300, 'w'));
        }),
@@ -625,14 +625,14 @@ std::vector<Case> ProgramCases() {
        {failedNl + "Tabel Waypoints, kolom Description, rij 2: " + LibraryText(0xA0028, kDutch) +
         " (Waypoint 2)"}},
       {"no target folder",
-       Spec({}),
+       Rows({}),
        Condition::NoTargetFolder,
        {},
        conv::kExitFailed,
        {"The target folder", "does not exist."},
        {"De doelmap", "bestaat niet."}},
       {"a read-only target folder",
-       Spec({}),
+       Rows({}),
        Condition::ReadOnlyTarget,
        {},
        conv::kExitFailed,
@@ -640,28 +640,28 @@ std::vector<Case> ProgramCases() {
        {failedNl + "Het archief ",
         "Ankrum3.a4db kan niet worden geschreven: " + LibraryText(0x10005, kDutch)}},
       {"a full disk",
-       Spec({}),
+       Rows({}),
        Condition::FullTarget,
        {},
        conv::kExitFailed,
        {failedEn + "The archive ", "Ankrum3.a4db cannot be written: " + LibraryText(0x20, kEnglish)},
        {failedNl + "Het archief ", "Ankrum3.a4db kan niet worden geschreven: " + LibraryText(0x20, kDutch)}},
       {"a read-only temporary folder",
-       Spec({}),
+       Rows({}),
        Condition::ReadOnlyTemp,
        {},
        conv::kExitFailed,
        {failedEn, "temporary folder"},
        {failedNl, "tijdelijke map"}},
       {"a read-only temporary folder, tracks left out",
-       Spec({}),
+       Rows({}),
        Condition::ReadOnlyTemp,
        {"--no-tracks"},
        conv::kExitSuccess,
        {convertedEn},
        {convertedNl}},
       {"a full temporary folder",
-       Spec({}),
+       Rows({}),
        Condition::FullTemp,
        {},
        conv::kExitFailed,
@@ -669,7 +669,7 @@ std::vector<Case> ProgramCases() {
         "Ankrum3Track (1).trk cannot be written: " + LibraryText(0x20, kEnglish)},
        {failedNl + "Het trajectbestand ",
         "Ankrum3Track (1).trk kan niet worden geschreven: " + LibraryText(0x20, kDutch)}},
-      {"a sound database", Spec({}), Condition::Normal, {}, conv::kExitSuccess, {convertedEn}, {convertedNl}},
+      {"a sound database", Rows({}), Condition::Normal, {}, conv::kExitSuccess, {convertedEn}, {convertedNl}},
   };
   for (double part : {0.1, 0.5, 0.9}) {
     for (bool pageEnd : {false, true}) {
@@ -684,23 +684,23 @@ std::vector<Case> ProgramCases() {
     }
   }
   const NullCell nulls[] = {
-      {&SourceSpec::waypoints, 1, 1, "Waypoints", "Type", "Waypoint 2"},
-      {&SourceSpec::waypoints, 1, 3, "Waypoints", "Latitude", "Waypoint 2"},
-      {&SourceSpec::waypoints, 1, 4, "Waypoints", "Longitude", "Waypoint 2"},
-      {&SourceSpec::waypoints, 1, 5, "Waypoints", "Datum", "Waypoint 2"},
-      {&SourceSpec::waypoints, 1, 6, "Waypoints", "Group", "Waypoint 2"},
-      {&SourceSpec::routePoints, 1, 0, "Route points", "Route", ""},
-      {&SourceSpec::routePoints, 1, 1, "Route points", "Waypoint", "Route 1"},
-      {&SourceSpec::tracks, 0, 0, "Tracks", "Track", ""},
-      {&SourceSpec::trackData, 5, 1, "Track data", "Date", "Track 1"},
-      {&SourceSpec::trackData, 5, 2, "Track data", "Latitude", "Track 1"},
-      {&SourceSpec::trackData, 5, 3, "Track data", "Longitude", "Track 1"},
-      {&SourceSpec::datums, 1, 2, "Datums", "Ellipse", "Datum 2"},
-      {&SourceSpec::datums, 1, 3, "Datums", "x", "Datum 2"},
-      {&SourceSpec::datums, 1, 4, "Datums", "y", "Datum 2"},
-      {&SourceSpec::datums, 1, 5, "Datums", "z", "Datum 2"},
-      {&SourceSpec::ellipsoids, 1, 1, "Ellipsoids", "Majoraxis", "Ellipse 2"},
-      {&SourceSpec::ellipsoids, 1, 2, "Ellipsoids", "Minoraxis", "Ellipse 2"},
+      {&SourceRows::waypoints, 1, 1, "Waypoints", "Type", "Waypoint 2"},
+      {&SourceRows::waypoints, 1, 3, "Waypoints", "Latitude", "Waypoint 2"},
+      {&SourceRows::waypoints, 1, 4, "Waypoints", "Longitude", "Waypoint 2"},
+      {&SourceRows::waypoints, 1, 5, "Waypoints", "Datum", "Waypoint 2"},
+      {&SourceRows::waypoints, 1, 6, "Waypoints", "Group", "Waypoint 2"},
+      {&SourceRows::routePoints, 1, 0, "Route points", "Route", ""},
+      {&SourceRows::routePoints, 1, 1, "Route points", "Waypoint", "Route 1"},
+      {&SourceRows::tracks, 0, 0, "Tracks", "Track", ""},
+      {&SourceRows::trackData, 5, 1, "Track data", "Date", "Track 1"},
+      {&SourceRows::trackData, 5, 2, "Track data", "Latitude", "Track 1"},
+      {&SourceRows::trackData, 5, 3, "Track data", "Longitude", "Track 1"},
+      {&SourceRows::datums, 1, 2, "Datums", "Ellipse", "Datum 2"},
+      {&SourceRows::datums, 1, 3, "Datums", "x", "Datum 2"},
+      {&SourceRows::datums, 1, 4, "Datums", "y", "Datum 2"},
+      {&SourceRows::datums, 1, 5, "Datums", "z", "Datum 2"},
+      {&SourceRows::ellipsoids, 1, 1, "Ellipsoids", "Majoraxis", "Ellipse 2"},
+      {&SourceRows::ellipsoids, 1, 2, "Ellipsoids", "Minoraxis", "Ellipse 2"},
   };
   for (const NullCell& n : nulls) {
     const std::string row = std::to_string(n.row + 1);
@@ -772,28 +772,28 @@ std::vector<WizardCase> WizardCases() {
       {"a database cut off", CutOff(0.5, false), Condition::Normal, notConnected,
        conv::WizardPage::Converting, connectEn, connectNl},
       {"no table of waypoint types",
-       Spec([](SourceSpec& s) { s.omit = {"Waypoint types"}; }),
+       Rows([](SourceRows& s) { s.omit = {"Waypoint types"}; }),
        Condition::Normal,
        -1,
        conv::WizardPage::Converting,
        {"The table Waypoint types in the given Ankrum 3 database could not be opened."},
        {"De tabel Waypoint types in de opgegeven Ankrum 3 database kon niet geopend worden."}},
       {"no table of waypoints",
-       Spec([](SourceSpec& s) { s.omit = {"Waypoints"}; }),
+       Rows([](SourceRows& s) { s.omit = {"Waypoints"}; }),
        Condition::Normal,
        stopped,
        conv::WizardPage::Database,
        {"The table waypoints in the given"},
        {"De tabel waypoints in de opgegeven"}},
       {"a Null latitude",
-       NullIn(&SourceSpec::waypoints, 1, 3),
+       NullIn(&SourceRows::waypoints, 1, 3),
        Condition::Normal,
        -1,
        conv::WizardPage::Converting,
        {"Table Waypoints, column Latitude, row 2: Null cannot be read as a number (Waypoint 2)"},
        {"Tabel Waypoints, kolom Latitude, rij 2: Null kan niet als getal worden gelezen (Waypoint 2)"}},
       {"a description of 300 characters",
-       Spec([](SourceSpec& s) {
+       Rows([](SourceRows& s) {
          s.memoDescriptions = true;
          s.waypoints[0][2] = S(std::string(300, 'w'));
        }),
@@ -803,39 +803,39 @@ std::vector<WizardCase> WizardCases() {
        {"Table Waypoints, column Description, row 1: " + LibraryText(0xA0028, kEnglish)},
        {"Tabel Waypoints, kolom Description, rij 1: " + LibraryText(0xA0028, kDutch)}},
       {"no target folder",
-       Spec({}),
+       Rows({}),
        Condition::NoTargetFolder,
        -1,
        conv::WizardPage::Target,
        {"No target folder specified."},
        {"Geen doellocatie opgegeven."}},
       {"a read-only target folder",
-       Spec({}),
+       Rows({}),
        Condition::ReadOnlyTarget,
        -1,
        conv::WizardPage::Converting,
        {"Ankrum3.a4db cannot be written: " + LibraryText(0x10005, kEnglish)},
        {"Ankrum3.a4db kan niet worden geschreven: " + LibraryText(0x10005, kDutch)}},
-      {"a full disk", Spec({}), Condition::FullTarget, -1, conv::WizardPage::Converting, diskFullEn,
+      {"a full disk", Rows({}), Condition::FullTarget, -1, conv::WizardPage::Converting, diskFullEn,
        diskFullNl},
       // The tracks folder is made when the wizard starts; without it the
       // wizard does not start.
       {"a read-only temporary folder",
-       Spec({}),
+       Rows({}),
        Condition::ReadOnlyTemp,
        -1,
        conv::WizardPage::Database,
        {"No folder for the track files can be made in the temporary folder", "Set TMPDIR"},
        {"In de tijdelijke map", "kan geen map voor de trajectbestanden worden gemaakt"}},
       {"a full temporary folder",
-       Spec({}),
+       Rows({}),
        Condition::FullTemp,
        -1,
        conv::WizardPage::Converting,
        {"Ankrum3Track (1).trk cannot be written: " + LibraryText(0x20, kEnglish)},
        {"Ankrum3Track (1).trk kan niet worden geschreven: " + LibraryText(0x20, kDutch)}},
       {"a sound database",
-       Spec({}),
+       Rows({}),
        Condition::Normal,
        converted,
        conv::WizardPage::Database,

@@ -42,22 +42,23 @@ protected:
   }
   // A database with a waypoint of each datum key and a track; its GPS datum
   // is the datum of key gps (2: a built-in one, 3: one defined by its shift).
-  fs::path Database(int64_t gps = 2, const std::function<void(SourceSpec&)>& adjust = {}) {
-    SourceSpec spec;
-    spec.datums.push_back({I(2), S("European 1950"), I(2), -87.0, -98.0, -121.0});
-    spec.datums.push_back({I(3), S("Harbour grid"), I(2), -87.5, 98.25, -121.0});
-    spec.ellipsoids.push_back({I(2), 6378388.0, 6356911.946});
-    spec.system = {{I(gps)}};
-    spec.types = {{I(1), S("Harbour"), kNull}};
-    spec.groups = {{I(1), S("Wadden")}};
-    spec.waypoints = {{I(1), I(1), S("Harlingen"), 53.17, 5.41, I(1), I(1)},
-                      {I(2), I(1), S("Vlieland"), 53.29, 5.09, I(3), I(1)}};
-    spec.routes = {{I(1), S("Tour")}};
-    spec.routePoints = {{I(1), I(1)}, {I(1), I(2)}};
-    spec.tracks = {{I(1), S("Out")}};
-    spec.trackData = {{I(1), 40000.0, 53.0, 5.0}, {I(1), 40000.001, 53.01, 5.0}, {I(1), 0.0, 53.0, 5.0}};
-    if (adjust) adjust(spec);
-    return WriteSource(dir_.path() / "gps.mdb", spec);
+  fs::path Database(int64_t gps = 2, const std::function<void(SourceRows&)>& adjust = {}) {
+    SourceRows sourceRows;
+    sourceRows.datums.push_back({I(2), S("European 1950"), I(2), -87.0, -98.0, -121.0});
+    sourceRows.datums.push_back({I(3), S("Harbour grid"), I(2), -87.5, 98.25, -121.0});
+    sourceRows.ellipsoids.push_back({I(2), 6378388.0, 6356911.946});
+    sourceRows.system = {{I(gps)}};
+    sourceRows.types = {{I(1), S("Harbour"), kNull}};
+    sourceRows.groups = {{I(1), S("Wadden")}};
+    sourceRows.waypoints = {{I(1), I(1), S("Harlingen"), 53.17, 5.41, I(1), I(1)},
+                            {I(2), I(1), S("Vlieland"), 53.29, 5.09, I(3), I(1)}};
+    sourceRows.routes = {{I(1), S("Tour")}};
+    sourceRows.routePoints = {{I(1), I(1)}, {I(1), I(2)}};
+    sourceRows.tracks = {{I(1), S("Out")}};
+    sourceRows.trackData = {
+        {I(1), 40000.0, 53.0, 5.0}, {I(1), 40000.001, 53.01, 5.0}, {I(1), 0.0, 53.0, 5.0}};
+    if (adjust) adjust(sourceRows);
+    return WriteSource(dir_.path() / "gps.mdb", sourceRows);
   }
 
   vmtest::TempDir dir_;
@@ -161,7 +162,7 @@ TEST_F(Cli, TheDatumComesFromTheOptionOrTheGpsDatum) {
 
 TEST_F(Cli, ExitStatusesTellTheOutcome) {
   std::ofstream(dir_.path() / "text.mdb") << "not a database";
-  const fs::path stopped = Database(2, [](SourceSpec& s) { s.routePoints.push_back({I(1), I(42)}); });
+  const fs::path stopped = Database(2, [](SourceRows& s) { s.routePoints.push_back({I(1), I(42)}); });
   Outcome o = Run({"--language", "en", "-o", target().string(), stopped.string()});
   EXPECT_EQ(o.exit, conv::kExitStepStopped);
   EXPECT_NE(o.err.find("Waypoint: , part of route: Tour could not be found.\nCheck the route"),
@@ -171,7 +172,7 @@ TEST_F(Cli, ExitStatusesTellTheOutcome) {
   EXPECT_TRUE(fs::exists(archive()));
   EXPECT_NE(o.out.find("Written to"), std::string::npos);
 
-  const fs::path broken = Database(2, [](SourceSpec& s) { s.waypoints[1][3] = kNull; });
+  const fs::path broken = Database(2, [](SourceRows& s) { s.waypoints[1][3] = kNull; });
   fs::remove(archive());
   o = Run({"--language", "en", "-o", target().string(), broken.string()});
   EXPECT_EQ(o.exit, conv::kExitFailed);
@@ -241,27 +242,27 @@ constexpr int kTrackPoints = 300;
 // Names in several alphabets' letters; a track that walks north at an even
 // pace, so that thinning keeps few of its points; a track of one point and
 // one of none that the source can use.
-SourceSpec GpxSpec() {
-  SourceSpec spec;
-  spec.types = {{I(1), S("Phare"), kNull}, {I(2), S("Bouée"), kNull}};
-  spec.groups = {{I(1), S("Küste")}, {I(2), S("Skåne")}};
-  spec.waypoints = {{I(1), I(1), S("Créac'h"), 48.459444, -5.126111, I(1), I(1)},
-                    {I(2), I(2), S("Øresund Brø"), 55.575, 12.82, I(1), I(2)},
-                    {I(3), I(2), S("Straße & <Meer>"), 51.0, 1.45, I(1), I(1)}};
-  spec.routes = {{I(1), S("Fjord å tur")}};
-  spec.routePoints = {{I(1), I(3)}, {I(1), I(2)}, {I(1), I(1)}};
-  spec.tracks = {{I(7), S("Morgenübung")}, {I(8), S("Ein Punkt")}, {I(9), S("Leer")}};
+SourceRows GpxSourceRows() {
+  SourceRows sourceRows;
+  sourceRows.types = {{I(1), S("Phare"), kNull}, {I(2), S("Bouée"), kNull}};
+  sourceRows.groups = {{I(1), S("Küste")}, {I(2), S("Skåne")}};
+  sourceRows.waypoints = {{I(1), I(1), S("Créac'h"), 48.459444, -5.126111, I(1), I(1)},
+                          {I(2), I(2), S("Øresund Brø"), 55.575, 12.82, I(1), I(2)},
+                          {I(3), I(2), S("Straße & <Meer>"), 51.0, 1.45, I(1), I(1)}};
+  sourceRows.routes = {{I(1), S("Fjord å tur")}};
+  sourceRows.routePoints = {{I(1), I(3)}, {I(1), I(2)}, {I(1), I(1)}};
+  sourceRows.tracks = {{I(7), S("Morgenübung")}, {I(8), S("Ein Punkt")}, {I(9), S("Leer")}};
   for (int i = 0; i < kTrackPoints; ++i)
-    spec.trackData.push_back({I(7), kStart + i / 86400.0, 53.0 + i * 1e-5, 5.0});
-  spec.trackData.push_back({I(7), 0.0, 53.5, 5.0});          // no date: skipped
-  spec.trackData.push_back({I(7), kStart + 0.5, 0.0, 5.0});  // on the equator: skipped
-  spec.trackData.push_back({I(8), kStart + 1.0, 54.0, 6.0});
-  spec.trackData.push_back({I(9), kStart + 1.0, 54.0, 0.0});  // on the prime meridian: skipped
-  return spec;
+    sourceRows.trackData.push_back({I(7), kStart + i / 86400.0, 53.0 + i * 1e-5, 5.0});
+  sourceRows.trackData.push_back({I(7), 0.0, 53.5, 5.0});          // no date: skipped
+  sourceRows.trackData.push_back({I(7), kStart + 0.5, 0.0, 5.0});  // on the equator: skipped
+  sourceRows.trackData.push_back({I(8), kStart + 1.0, 54.0, 6.0});
+  sourceRows.trackData.push_back({I(9), kStart + 1.0, 54.0, 0.0});  // on the prime meridian: skipped
+  return sourceRows;
 }
 
 TEST_F(Cli, GpxHoldsEverySourcePointThatTheArchiveThins) {
-  const fs::path db = WriteSource(dir_.path() / "gps.mdb", GpxSpec());
+  const fs::path db = WriteSource(dir_.path() / "gps.mdb", GpxSourceRows());
   const Outcome o = Run({"-o", target().string(), "--gpx", (dir_.path() / "all.gpx").string(), "--language",
                          "en", db.string()});
   ASSERT_EQ(o.exit, conv::kExitSuccess) << o.err;
@@ -294,7 +295,7 @@ TEST_F(Cli, GpxHoldsEverySourcePointThatTheArchiveThins) {
 
 TEST_F(Cli, GpxReadsBackThroughGpsBabelInEveryLetter) {
   if (!HaveProgram("gpsbabel")) GTEST_SKIP() << "GPSBabel is not installed";
-  const fs::path db = WriteSource(dir_.path() / "gps.mdb", GpxSpec());
+  const fs::path db = WriteSource(dir_.path() / "gps.mdb", GpxSourceRows());
   ASSERT_EQ(
       Run({"--quiet", "-o", target().string(), "--gpx", (dir_.path() / "all.gpx").string(), db.string()})
           .exit,
@@ -321,9 +322,9 @@ TEST_F(Cli, GpxReadsBackThroughGpsBabelInEveryLetter) {
 }
 
 TEST_F(Cli, GpxHoldsWhatWasBuiltWhenAStepStops) {
-  SourceSpec spec = GpxSpec();
-  spec.routePoints.push_back({I(1), I(99)});  // a waypoint that does not exist stops the routes step
-  const fs::path db = WriteSource(dir_.path() / "gps.mdb", spec);
+  SourceRows sourceRows = GpxSourceRows();
+  sourceRows.routePoints.push_back({I(1), I(99)});  // a waypoint that does not exist stops the routes step
+  const fs::path db = WriteSource(dir_.path() / "gps.mdb", sourceRows);
   const Outcome o =
       Run({"--quiet", "-o", target().string(), "--gpx", (dir_.path() / "all.gpx").string(), db.string()});
   EXPECT_EQ(o.exit, conv::kExitStepStopped) << o.err;
@@ -335,7 +336,7 @@ TEST_F(Cli, GpxHoldsWhatWasBuiltWhenAStepStops) {
 }
 
 TEST_F(Cli, GpxWithoutTracksHoldsTheWaypointsAndRoutes) {
-  const fs::path db = WriteSource(dir_.path() / "gps.mdb", GpxSpec());
+  const fs::path db = WriteSource(dir_.path() / "gps.mdb", GpxSourceRows());
   const fs::path gpx = dir_.path() / "all.gpx";
   ASSERT_EQ(Run({"--quiet", "--no-tracks", "-o", target().string(), "--gpx", gpx.string(), db.string()}).exit,
             conv::kExitSuccess);
@@ -346,7 +347,7 @@ TEST_F(Cli, GpxWithoutTracksHoldsTheWaypointsAndRoutes) {
 }
 
 TEST_F(Cli, GpxFileThatCannotBeMadeStopsBeforeAnythingIsConverted) {
-  const fs::path db = WriteSource(dir_.path() / "gps.mdb", GpxSpec());
+  const fs::path db = WriteSource(dir_.path() / "gps.mdb", GpxSourceRows());
   const fs::path nowhere = dir_.path() / "missing" / "all.gpx";
   Outcome o = Run({"-o", target().string(), "--gpx", nowhere.string(), "--language", "en", db.string()});
   EXPECT_EQ(o.exit, conv::kExitFailed);

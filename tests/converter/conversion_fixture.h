@@ -56,7 +56,7 @@ inline Value S(std::string s) { return s; }
 // the file, and a column named in omitColumns ("Waypoints.Latitude") out of
 // its table, values and all; the datum tables start with WGS-84 as key 1,
 // the GPS datum.
-struct SourceSpec {
+struct SourceRows {
   std::vector<Row> types;        // Type, Description, Icon
   std::vector<Row> groups;       // Group, Description
   std::vector<Row> waypoints;    // Waypoint, Type, Description, Latitude, Longitude, Datum, Group
@@ -73,14 +73,14 @@ struct SourceSpec {
   bool memoDescriptions = false;  // Waypoints.Description as a memo (longer than 255)
 };
 
-inline fs::path WriteSource(const fs::path& file, const SourceSpec& spec) {
+inline fs::path WriteSource(const fs::path& file, const SourceRows& sourceRows) {
   jetwrite::Database db;
   auto table = [&](const char* name, std::vector<jetwrite::Column> columns, const std::vector<Row>& rows) {
-    if (spec.omit.count(name) != 0) return;
+    if (sourceRows.omit.count(name) != 0) return;
     std::vector<bool> kept;
     std::vector<jetwrite::Column> written;
     for (jetwrite::Column& c : columns) {
-      kept.push_back(spec.omitColumns.count(std::string(name) + "." + c.name) == 0);
+      kept.push_back(sourceRows.omitColumns.count(std::string(name) + "." + c.name) == 0);
       if (kept.back()) written.push_back(std::move(c));
     }
     jetwrite::Table& t = db.AddTable(name, std::move(written));
@@ -93,26 +93,27 @@ inline fs::path WriteSource(const fs::path& file, const SourceSpec& spec) {
   };
   const ColumnType text = ColumnType::Text;
   table("Waypoint types", {{"Type", ColumnType::Long}, {"Description", text, 50}, {"Icon", text, 255}},
-        spec.types);
-  table("Waypoint groups", {{"Group", ColumnType::Long}, {"Description", text, 50}}, spec.groups);
+        sourceRows.types);
+  table("Waypoint groups", {{"Group", ColumnType::Long}, {"Description", text, 50}}, sourceRows.groups);
   table("Waypoints",
         {{"Waypoint", ColumnType::Long},
          {"Type", ColumnType::Long},
-         {"Description", spec.memoDescriptions ? ColumnType::Memo : text, 50},
+         {"Description", sourceRows.memoDescriptions ? ColumnType::Memo : text, 50},
          {"Latitude", ColumnType::Double},
          {"Longitude", ColumnType::Double},
          {"Datum", ColumnType::Long},
          {"Group", ColumnType::Long}},
-        spec.waypoints);
-  table("Routes", {{"Route", ColumnType::Long}, {"Description", text, 50}}, spec.routes);
-  table("Route points", {{"Route", ColumnType::Long}, {"Waypoint", ColumnType::Long}}, spec.routePoints);
-  table("Tracks", {{"Track", ColumnType::Long}, {"Description", text, 50}}, spec.tracks);
+        sourceRows.waypoints);
+  table("Routes", {{"Route", ColumnType::Long}, {"Description", text, 50}}, sourceRows.routes);
+  table("Route points", {{"Route", ColumnType::Long}, {"Waypoint", ColumnType::Long}},
+        sourceRows.routePoints);
+  table("Tracks", {{"Track", ColumnType::Long}, {"Description", text, 50}}, sourceRows.tracks);
   table("Track data",
         {{"Track", ColumnType::Long},
          {"Date", ColumnType::DateTime},
          {"Latitude", ColumnType::Double},
          {"Longitude", ColumnType::Double}},
-        spec.trackData);
+        sourceRows.trackData);
   table("Datums",
         {{"Datum", ColumnType::Long},
          {"Description", text, 50},
@@ -120,11 +121,11 @@ inline fs::path WriteSource(const fs::path& file, const SourceSpec& spec) {
          {"x", ColumnType::Double},
          {"y", ColumnType::Double},
          {"z", ColumnType::Double}},
-        spec.datums);
+        sourceRows.datums);
   table("Ellipsoids",
         {{"Ellipse", ColumnType::Long}, {"Majoraxis", ColumnType::Double}, {"Minoraxis", ColumnType::Double}},
-        spec.ellipsoids);
-  table("System", {{"GPS datum", ColumnType::Long}}, spec.system);
+        sourceRows.ellipsoids);
+  table("System", {{"GPS datum", ColumnType::Long}}, sourceRows.system);
   db.Write(file);
   return file;
 }

@@ -61,9 +61,9 @@ protected:
     return s;
   }
 
-  // Runs on the database of spec; the source file must be unchanged after.
-  Converted Run(const SourceSpec& spec, const std::function<void(conv::RunSettings&)>& adjust = {}) {
-    const fs::path database = WriteSource(dir_.path() / "gps.mdb", spec);
+  // Runs on the database of sourceRows; the source file must be unchanged after.
+  Converted Run(const SourceRows& sourceRows, const std::function<void(conv::RunSettings&)>& adjust = {}) {
+    const fs::path database = WriteSource(dir_.path() / "gps.mdb", sourceRows);
     return RunOn(database, adjust);
   }
   Converted RunOn(const fs::path& database, const std::function<void(conv::RunSettings&)>& adjust = {}) {
@@ -111,17 +111,17 @@ std::vector<Row> KeptTrack(int64_t track, int count, double startDay, double lat
 }
 
 TEST_F(Conversion, AWholeDatabaseGoesIntoTheArchive) {
-  SourceSpec spec;
-  spec.types = {{I(1), S("Harbour"), kNull}, {I(2), S("Buoy"), kNull}};
-  spec.groups = {{I(1), S("Wadden Sea")}};
-  spec.waypoints = {{I(1), I(1), S("Harlingen"), 53.174722, 5.412778, I(1), I(1)},
-                    {I(2), I(2), S("Blauwe Slenk"), 53.218333, 5.321667, I(0), I(1)},
-                    {I(3), I(1), S("Vlieland"), 53.296111, 5.091667, I(1), I(1)}};
-  spec.routes = {{I(1), S("Wadden tour")}};
-  spec.routePoints = {{I(1), I(1)}, {I(1), I(2)}, {I(1), I(3)}};
-  spec.tracks = {{I(1), S("Harlingen - Vlieland")}};
-  spec.trackData = KeptTrack(1, 6, kDay);
-  const Converted c = Run(spec);
+  SourceRows sourceRows;
+  sourceRows.types = {{I(1), S("Harbour"), kNull}, {I(2), S("Buoy"), kNull}};
+  sourceRows.groups = {{I(1), S("Wadden Sea")}};
+  sourceRows.waypoints = {{I(1), I(1), S("Harlingen"), 53.174722, 5.412778, I(1), I(1)},
+                          {I(2), I(2), S("Blauwe Slenk"), 53.218333, 5.321667, I(0), I(1)},
+                          {I(3), I(1), S("Vlieland"), 53.296111, 5.091667, I(1), I(1)}};
+  sourceRows.routes = {{I(1), S("Wadden tour")}};
+  sourceRows.routePoints = {{I(1), I(1)}, {I(1), I(2)}, {I(1), I(3)}};
+  sourceRows.tracks = {{I(1), S("Harlingen - Vlieland")}};
+  sourceRows.trackData = KeptTrack(1, 6, kDay);
+  const Converted c = Run(sourceRows);
   ASSERT_EQ(c.error, "");
   EXPECT_EQ(c.result.outcome, conv::RunOutcome::Converted);
   ASSERT_EQ(c.recorder.messages.size(), 1u);
@@ -178,7 +178,7 @@ TEST_F(Conversion, AWholeDatabaseGoesIntoTheArchive) {
 }
 
 TEST_F(Conversion, AnEmptyDatabaseGivesAnArchiveOfEmptyLists) {
-  const Converted c = Run(SourceSpec{});
+  const Converted c = Run(SourceRows{});
   ASSERT_EQ(c.error, "");
   EXPECT_EQ(c.result.outcome, conv::RunOutcome::Converted);
   ASSERT_EQ(c.recorder.messages.size(), 1u);
@@ -209,12 +209,12 @@ TEST_F(Conversion, TypesTakeTheirIconOrACopyOfTheDefaultType) {
     return (dir_.path() / name).string();
   };
   std::ofstream(dir_.path() / "broken.ico") << "no icon at all";
-  SourceSpec spec;
-  spec.types = {{I(1), S("Harbour"), S(writeIcon("harbour.ico", 16))},
-                {I(2), S("Missing"), S("C:\\Program Files\\Ankrum Pro 3\\Icons\\nowhere.ico")},
-                {I(3), S("Broken"), S((dir_.path() / "broken.ico").string())},
-                {I(4), S("Large"), S(writeIcon("large.ico", 100))}};
-  const Converted c = Run(spec);
+  SourceRows sourceRows;
+  sourceRows.types = {{I(1), S("Harbour"), S(writeIcon("harbour.ico", 16))},
+                      {I(2), S("Missing"), S("C:\\Program Files\\Ankrum Pro 3\\Icons\\nowhere.ico")},
+                      {I(3), S("Broken"), S((dir_.path() / "broken.ico").string())},
+                      {I(4), S("Large"), S(writeIcon("large.ico", 100))}};
+  const Converted c = Run(sourceRows);
   ASSERT_EQ(c.error, "");
   ASSERT_EQ(c.seen.types.size(), 4u);
   std::map<std::string, const TypeSeen*> byName;
@@ -257,7 +257,7 @@ TEST_F(Conversion, TypesTakeTheirIconOrACopyOfTheDefaultType) {
 }
 
 TEST_F(Conversion, WaypointsGetTheFirstTypeOfTheirTypesDescription) {
-  SourceSpec spec;
+  SourceRows sourceRows;
   const vmtest::Dib d{8,
                       8,
                       24,
@@ -270,14 +270,14 @@ TEST_F(Conversion, WaypointsGetTheFirstTypeOfTheirTypesDescription) {
   const vmtest::Bytes icon = vmtest::Ico({{8, 8, 24, vmtest::DibBytes(d)}});
   std::ofstream(dir_.path() / "first.ico", std::ios::binary)
       .write(reinterpret_cast<const char*>(icon.data()), static_cast<std::streamsize>(icon.size()));
-  spec.types = {{I(6), S("Harbour"), S((dir_.path() / "first.ico").string())},
-                {I(1), S("Harbour"), kNull},
-                {I(6), S("Never read"), kNull},  // a later row of key 6
-                {I(7), kNull, kNull}};           // an empty description
-  spec.waypoints = {{I(1), I(1), S("by key 1"), 53.0, 5.0, I(1), I(0)},
-                    {I(2), I(6), S("by key 6"), 53.0, 5.0, I(1), I(0)},
-                    {I(3), I(99), S("by a key without a row"), 53.0, 5.0, I(1), I(0)}};
-  const Converted c = Run(spec);
+  sourceRows.types = {{I(6), S("Harbour"), S((dir_.path() / "first.ico").string())},
+                      {I(1), S("Harbour"), kNull},
+                      {I(6), S("Never read"), kNull},  // a later row of key 6
+                      {I(7), kNull, kNull}};           // an empty description
+  sourceRows.waypoints = {{I(1), I(1), S("by key 1"), 53.0, 5.0, I(1), I(0)},
+                          {I(2), I(6), S("by key 6"), 53.0, 5.0, I(1), I(0)},
+                          {I(3), I(99), S("by a key without a row"), 53.0, 5.0, I(1), I(0)}};
+  const Converted c = Run(sourceRows);
   ASSERT_EQ(c.error, "");
   ASSERT_EQ(c.seen.waypoints.size(), 3u);
   for (const WaypointSeen& w : c.seen.waypoints) {
@@ -294,8 +294,8 @@ TEST_F(Conversion, WaypointsGetTheFirstTypeOfTheirTypesDescription) {
   }
 
   // Without a type of empty name, a key without a row gives the default type.
-  spec.types.pop_back();
-  const Converted d2 = Run(spec);
+  sourceRows.types.pop_back();
+  const Converted d2 = Run(sourceRows);
   ASSERT_EQ(d2.error, "");
   for (const WaypointSeen& w : d2.seen.waypoints) {
     if (w.name == "by a key without a row") {
@@ -305,20 +305,20 @@ TEST_F(Conversion, WaypointsGetTheFirstTypeOfTheirTypesDescription) {
 }
 
 TEST_F(Conversion, WaypointPositionsAreStoredInWgs84Radians) {
-  SourceSpec spec;
-  spec.datums.push_back({I(2), S("  European 1950 "), I(2), -87.0, -98.0, -121.0});
-  spec.datums.push_back({I(3), S("Harbour grid"), I(2), -87.5, 98.25, -121.0});
-  spec.ellipsoids.push_back({I(2), 6378388.0, 6356911.946});
-  spec.waypoints = {{I(1), I(0), S("wgs84"), 52.37, 4.9, I(1), I(0)},
-                    {I(2), I(0), S("pole"), 90.0, 4.9, I(1), I(0)},
-                    {I(3), I(0), S("chosen"), -33.5, 151.25, I(0), I(0)},
-                    {I(4), I(0), S("european"), 52.37, 4.9, I(2), I(0)},
-                    {I(5), I(0), S("harbour grid"), 52.37, 4.9, I(3), I(0)}};
+  SourceRows sourceRows;
+  sourceRows.datums.push_back({I(2), S("  European 1950 "), I(2), -87.0, -98.0, -121.0});
+  sourceRows.datums.push_back({I(3), S("Harbour grid"), I(2), -87.5, 98.25, -121.0});
+  sourceRows.ellipsoids.push_back({I(2), 6378388.0, 6356911.946});
+  sourceRows.waypoints = {{I(1), I(0), S("wgs84"), 52.37, 4.9, I(1), I(0)},
+                          {I(2), I(0), S("pole"), 90.0, 4.9, I(1), I(0)},
+                          {I(3), I(0), S("chosen"), -33.5, 151.25, I(0), I(0)},
+                          {I(4), I(0), S("european"), 52.37, 4.9, I(2), I(0)},
+                          {I(5), I(0), S("harbour grid"), 52.37, 4.9, I(3), I(0)}};
   const GeodeticDatum* chosen = nullptr;
   int32_t status = 0;
   chosen = GeodeticDatumCreateByCode("NAS-C", &status);
   ASSERT_EQ(status, 0);
-  const Converted c = Run(spec, [&](conv::RunSettings& s) { s.chosenDatum = chosen; });
+  const Converted c = Run(sourceRows, [&](conv::RunSettings& s) { s.chosenDatum = chosen; });
   ASSERT_EQ(c.error, "");
   auto at = [&](const char* name) { return c.seen.waypoints.at(c.seen.WaypointNamed(name)); };
   auto transformed = [&](double lat, double lon, const GeodeticDatum* d) {
@@ -362,29 +362,30 @@ TEST_F(Conversion, WaypointPositionsAreStoredInWgs84Radians) {
 // Names go into the archive in a Windows code page: 1252 unless chosen;
 // what the page cannot hold becomes "?".
 TEST_F(Conversion, NamesAreWrittenInTheCodePage) {
-  SourceSpec spec;
-  spec.waypoints = {{I(1), I(0), S("Sæby €"), 57.3, 10.5, I(1), I(0)},
-                    {I(2), I(0), S("Győr"), 47.7, 17.6, I(1), I(0)}};
-  Converted c = Run(spec);
+  SourceRows sourceRows;
+  sourceRows.waypoints = {{I(1), I(0), S("Sæby €"), 57.3, 10.5, I(1), I(0)},
+                          {I(2), I(0), S("Győr"), 47.7, 17.6, I(1), I(0)}};
+  Converted c = Run(sourceRows);
   ASSERT_EQ(c.error, "");
   EXPECT_GE(c.seen.WaypointNamed("S\xE6"
                                  "by \x80"),
             0);
   EXPECT_GE(c.seen.WaypointNamed("Gy?r"), 0);
-  c = Run(spec, [](conv::RunSettings& s) { s.source.codePage = 1250; });
+  c = Run(sourceRows, [](conv::RunSettings& s) { s.source.codePage = 1250; });
   ASSERT_EQ(c.error, "");
   EXPECT_GE(c.seen.WaypointNamed("Gy\xF5r"), 0);
   EXPECT_GE(c.seen.WaypointNamed("S?by \x80"), 0);
 }
 
 TEST_F(Conversion, GroupsOfOneDescriptionAreMerged) {
-  SourceSpec spec;
-  spec.groups = {{I(4), S("Kattegat")}, {I(6), S("Kattegat")}, {I(1), S("Wadden")}, {I(4), S("Never read")}};
-  spec.waypoints = {{I(1), I(0), S("Skagen"), 57.7, 10.6, I(1), I(4)},
-                    {I(2), I(0), S("Saeby"), 57.3, 10.5, I(1), I(6)},
-                    {I(3), I(0), S("Harlingen"), 53.2, 5.4, I(1), I(1)},
-                    {I(4), I(0), S("Nowhere"), 53.2, 5.4, I(1), I(99)}};
-  const Converted c = Run(spec);
+  SourceRows sourceRows;
+  sourceRows.groups = {
+      {I(4), S("Kattegat")}, {I(6), S("Kattegat")}, {I(1), S("Wadden")}, {I(4), S("Never read")}};
+  sourceRows.waypoints = {{I(1), I(0), S("Skagen"), 57.7, 10.6, I(1), I(4)},
+                          {I(2), I(0), S("Saeby"), 57.3, 10.5, I(1), I(6)},
+                          {I(3), I(0), S("Harlingen"), 53.2, 5.4, I(1), I(1)},
+                          {I(4), I(0), S("Nowhere"), 53.2, 5.4, I(1), I(99)}};
+  const Converted c = Run(sourceRows);
   ASSERT_EQ(c.error, "");
   ASSERT_EQ(c.seen.groups.size(), 3u);
   auto members = [&](const char* group) {
@@ -403,19 +404,19 @@ TEST_F(Conversion, GroupsOfOneDescriptionAreMerged) {
 }
 
 TEST_F(Conversion, RoutesAreRebuiltByDescription) {
-  SourceSpec spec;
-  spec.waypoints = {
+  SourceRows sourceRows;
+  sourceRows.waypoints = {
       {I(1), I(0), S("A"), 53.1, 5.1, I(1), I(0)},   {I(2), I(0), S("B"), 53.2, 5.2, I(1), I(0)},
       {I(3), I(0), S("Dup"), 53.3, 5.3, I(1), I(0)}, {I(4), I(0), S("Dup"), 54.4, 6.4, I(1), I(0)},
       {I(5), I(0), S("C"), 53.5, 5.5, I(1), I(0)},   {I(5), I(0), S("Never"), 1.0, 1.0, I(1), I(0)}};
-  spec.routes = {{I(1), S("Tour")},
-                 {I(2), S("Crossing")},
-                 {I(3), S("Tour")},
-                 {I(4), S("Unused")},
-                 {I(1), S("Never read")}};
-  spec.routePoints = {{I(1), I(1)}, {I(1), I(2)}, {I(2), I(4)}, {I(3), I(5)},
-                      {I(1), I(1)}, {I(9), I(3)}, {I(1), I(5)}};
-  const Converted c = Run(spec);
+  sourceRows.routes = {{I(1), S("Tour")},
+                       {I(2), S("Crossing")},
+                       {I(3), S("Tour")},
+                       {I(4), S("Unused")},
+                       {I(1), S("Never read")}};
+  sourceRows.routePoints = {{I(1), I(1)}, {I(1), I(2)}, {I(2), I(4)}, {I(3), I(5)},
+                            {I(1), I(1)}, {I(9), I(3)}, {I(1), I(5)}};
+  const Converted c = Run(sourceRows);
   ASSERT_EQ(c.error, "");
   EXPECT_EQ(c.result.outcome, conv::RunOutcome::Converted);
   std::map<std::string, std::vector<std::string>> routes;
@@ -439,14 +440,15 @@ TEST_F(Conversion, RoutesAreRebuiltByDescription) {
 }
 
 TEST_F(Conversion, ARoutePointWithoutItsWaypointStopsAndWritesWhatWasBuilt) {
-  SourceSpec spec;
-  spec.types = {{I(1), S("Buoy"), kNull}};
-  spec.waypoints = {{I(1), I(1), S("A"), 53.1, 5.1, I(1), I(0)}, {I(2), I(1), S("B"), 53.2, 5.2, I(1), I(0)}};
-  spec.routes = {{I(1), S("Tour")}, {I(2), S("Later")}};
-  spec.routePoints = {{I(1), I(1)}, {I(1), I(2)}, {I(1), I(77)}, {I(2), I(1)}};
-  spec.tracks = {{I(1), S("never converted")}};
-  spec.trackData = KeptTrack(1, 4, kDay);
-  const Converted c = Run(spec);
+  SourceRows sourceRows;
+  sourceRows.types = {{I(1), S("Buoy"), kNull}};
+  sourceRows.waypoints = {{I(1), I(1), S("A"), 53.1, 5.1, I(1), I(0)},
+                          {I(2), I(1), S("B"), 53.2, 5.2, I(1), I(0)}};
+  sourceRows.routes = {{I(1), S("Tour")}, {I(2), S("Later")}};
+  sourceRows.routePoints = {{I(1), I(1)}, {I(1), I(2)}, {I(1), I(77)}, {I(2), I(1)}};
+  sourceRows.tracks = {{I(1), S("never converted")}};
+  sourceRows.trackData = KeptTrack(1, 4, kDay);
+  const Converted c = Run(sourceRows);
   ASSERT_EQ(c.error, "");
   EXPECT_EQ(c.result.outcome, conv::RunOutcome::StepStopped);
   ASSERT_EQ(c.recorder.messages.size(), 1u) << "no closing message";
@@ -467,11 +469,11 @@ TEST_F(Conversion, ARoutePointWithoutItsWaypointStopsAndWritesWhatWasBuilt) {
 }
 
 TEST_F(Conversion, AWaypointOfTheChosenDatumStopsWhenNoneIsChosen) {
-  SourceSpec spec;
-  spec.waypoints = {{I(1), I(0), S("Harlingen"), 53.0, 5.0, I(1), I(0)},
-                    {I(2), I(0), S("Lighthouse"), 53.0, 5.0, I(0), I(0)},
-                    {I(3), I(0), S("Later"), 53.0, 5.0, I(1), I(0)}};
-  const Converted c = Run(spec, [](conv::RunSettings& s) {
+  SourceRows sourceRows;
+  sourceRows.waypoints = {{I(1), I(0), S("Harlingen"), 53.0, 5.0, I(1), I(0)},
+                          {I(2), I(0), S("Lighthouse"), 53.0, 5.0, I(0), I(0)},
+                          {I(3), I(0), S("Later"), 53.0, 5.0, I(1), I(0)}};
+  const Converted c = Run(sourceRows, [](conv::RunSettings& s) {
     s.convertTracks = false;
     s.chosenDatum = nullptr;
   });
@@ -488,12 +490,12 @@ TEST_F(Conversion, AWaypointOfTheChosenDatumStopsWhenNoneIsChosen) {
 }
 
 TEST_F(Conversion, TracksKeepTheirValidPointsInDateOrder) {
-  SourceSpec spec;
-  spec.tracks = {{I(3), S("Reversed")},
-                 {I(5), S("Same")},
-                 {I(6), S("Same")},
-                 {I(7), S("One point")},
-                 {I(8), S("No points")}};
+  SourceRows sourceRows;
+  sourceRows.tracks = {{I(3), S("Reversed")},
+                       {I(5), S("Same")},
+                       {I(6), S("Same")},
+                       {I(7), S("One point")},
+                       {I(8), S("No points")}};
   std::vector<Row> points = KeptTrack(3, 8, kDay);
   std::reverse(points.begin(), points.end());
   // Rows to skip: no date, a date before the epoch, and a zero coordinate.
@@ -505,8 +507,8 @@ TEST_F(Conversion, TracksKeepTheirValidPointsInDateOrder) {
   for (const Row& r : KeptTrack(6, 3, kDay + 2)) points.push_back(r);
   points.push_back({I(7), kDay + 3, 53.0, 5.0});
   points.push_back({I(7), kDay + 3 + kSecond, 0.0, 5.0});
-  spec.trackData = points;
-  const Converted c = Run(spec);
+  sourceRows.trackData = points;
+  const Converted c = Run(sourceRows);
   ASSERT_EQ(c.error, "");
   ASSERT_TRUE(c.archive.opened);
   std::vector<std::string> entries;
@@ -536,17 +538,17 @@ TEST_F(Conversion, TracksKeepTheirValidPointsInDateOrder) {
 }
 
 TEST_F(Conversion, TrackPointsComeFromTheChosenDatum) {
-  SourceSpec spec;
-  spec.tracks = {{I(1), S("European")}};
-  spec.trackData = KeptTrack(1, 3, kDay, 55.0, 10.0);
+  SourceRows sourceRows;
+  sourceRows.tracks = {{I(1), S("European")}};
+  sourceRows.trackData = KeptTrack(1, 3, kDay, 55.0, 10.0);
   int32_t status = 0;
   const GeodeticDatum* european = GeodeticDatumCreateByCode("EUR-A", &status);
-  const Converted c = Run(spec, [&](conv::RunSettings& s) { s.chosenDatum = european; });
+  const Converted c = Run(sourceRows, [&](conv::RunSettings& s) { s.chosenDatum = european; });
   ASSERT_EQ(c.error, "");
   ASSERT_EQ(c.archive.tracks.size(), 1u);
   ASSERT_EQ(c.archive.tracks[0].points.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
-    double p[3] = {std::get<double>(spec.trackData[i][2]) * kRad, 10.0 * kRad, 0.0};
+    double p[3] = {std::get<double>(sourceRows.trackData[i][2]) * kRad, 10.0 * kRad, 0.0};
     GeodeticDatumTransform3(p, geodesy().wgs84, p, european);
     EXPECT_EQ(c.archive.tracks[0].points[i].latitude,
               static_cast<int32_t>(std::floor(p[0] * 63781370.0 + 0.5)));
@@ -556,10 +558,10 @@ TEST_F(Conversion, TrackPointsComeFromTheChosenDatum) {
 }
 
 TEST_F(Conversion, EveryPartOfALongTrackGoesIntoTheArchive) {
-  SourceSpec spec;
-  spec.tracks = {{I(1), S("Season")}};
-  spec.trackData = KeptTrack(1, 12600, kDay, 40.0, 3.0);
-  const Converted c = Run(spec);
+  SourceRows sourceRows;
+  sourceRows.tracks = {{I(1), S("Season")}};
+  sourceRows.trackData = KeptTrack(1, 12600, kDay, 40.0, 3.0);
+  const Converted c = Run(sourceRows);
   ASSERT_EQ(c.error, "");
   ASSERT_EQ(c.archive.tracks.size(), 2u);
   EXPECT_EQ(c.archive.tracks[0].file, "Ankrum3Track (1).trk");
@@ -575,10 +577,10 @@ TEST_F(Conversion, EveryPartOfALongTrackGoesIntoTheArchive) {
 }
 
 TEST_F(Conversion, WithoutTracksTheTotalEndsAt99) {
-  SourceSpec spec;
-  spec.tracks = {{I(1), S("left out")}};
-  spec.trackData = KeptTrack(1, 4, kDay);
-  const Converted c = Run(spec, [](conv::RunSettings& s) {
+  SourceRows sourceRows;
+  sourceRows.tracks = {{I(1), S("left out")}};
+  sourceRows.trackData = KeptTrack(1, 4, kDay);
+  const Converted c = Run(sourceRows, [](conv::RunSettings& s) {
     s.convertTracks = false;
     s.chosenDatum = nullptr;
   });
@@ -594,10 +596,10 @@ TEST_F(Conversion, WithoutTracksTheTotalEndsAt99) {
 }
 
 TEST_F(Conversion, AMissingTableStopsItsStep) {
-  SourceSpec spec;
-  spec.types = {{I(1), S("Buoy"), kNull}};
-  spec.omit = {"Waypoints"};
-  Converted c = Run(spec);
+  SourceRows sourceRows;
+  sourceRows.types = {{I(1), S("Buoy"), kNull}};
+  sourceRows.omit = {"Waypoints"};
+  Converted c = Run(sourceRows);
   ASSERT_EQ(c.error, "");
   EXPECT_EQ(c.result.outcome, conv::RunOutcome::StepStopped);
   ASSERT_EQ(c.recorder.messages.size(), 1u);
@@ -607,10 +609,10 @@ TEST_F(Conversion, AMissingTableStopsItsStep) {
   EXPECT_EQ(c.seen.types.size(), 1u);
   EXPECT_TRUE(c.archive.opened);
 
-  spec = SourceSpec{};
-  spec.tracks = {{I(1), S("no data")}};
-  spec.omit = {"Track data"};
-  c = Run(spec);
+  sourceRows = SourceRows{};
+  sourceRows.tracks = {{I(1), S("no data")}};
+  sourceRows.omit = {"Track data"};
+  c = Run(sourceRows);
   ASSERT_EQ(c.recorder.messages.size(), 1u);
   EXPECT_NE(c.recorder.messages[0].text.find("The table Track data in"), std::string::npos);
   EXPECT_EQ(c.result.outcome, conv::RunOutcome::StepStopped);
@@ -637,34 +639,34 @@ TEST_F(Conversion, FailuresThrowAndLeaveTheArchiveAlone) {
   std::ofstream(archive()) << "an older archive";
   struct Case {
     const char* what;
-    std::function<void(SourceSpec&)> spec;
+    std::function<void(SourceRows&)> sourceRows;
     std::function<void(conv::RunSettings&)> settings;
     std::string message;
   };
   const std::string longName(300, 'x');
   const std::vector<Case> cases = {
       {"a Null latitude",
-       [](SourceSpec& s) {
+       [](SourceRows& s) {
          s.waypoints = {{I(17), I(0), S("Null"), kNull, 5.0, I(1), I(0)}};
        },
        {},
        "Table Waypoints, column Latitude, row 1: Null cannot be read as a number (Waypoint 17)"},
       {"a Null track date",
-       [](SourceSpec& s) {
+       [](SourceRows& s) {
          s.tracks = {{I(4), S("t")}};
          s.trackData = {{I(4), kNull, 53.0, 5.0}};
        },
        {},
        "Table Track data, column Date, row 1: Null cannot be read as a number (Track 4)"},
       {"a name too long for the store",
-       [&](SourceSpec& s) {
+       [&](SourceRows& s) {
          s.memoDescriptions = true;
          s.waypoints = {{I(1), I(0), S(longName), 53.0, 5.0, I(1), I(0)}};
        },
        {},
        "Table Waypoints, column Description, row 1: " + std::string(ErrorToStr(0xA0028)) + " (Waypoint 1)"},
       {"a track file that cannot be written",
-       [](SourceSpec& s) {
+       [](SourceRows& s) {
          s.tracks = {{I(1), S("t")}};
          s.trackData = KeptTrack(1, 3, kDay);
        },
@@ -672,18 +674,18 @@ TEST_F(Conversion, FailuresThrowAndLeaveTheArchiveAlone) {
        "The track file " + (dir_.path() / "no tracks folder" / "Ankrum3Track (1).trk").string() +
            " cannot be written: " + ErrorToStr(0x15)},
       {"no table of waypoint types",
-       [](SourceSpec& s) { s.omit = {"Waypoint types"}; },
+       [](SourceRows& s) { s.omit = {"Waypoint types"}; },
        {},
        "The table Waypoint types in the given Ankrum 3 database could not be opened.\r\n"
        "Be sure that the given database is a Ankrum 3 database."},
-      {"a missing default icon", [](SourceSpec&) {},
+      {"a missing default icon", [](SourceRows&) {},
        [&](conv::RunSettings& s) { s.imagesFolder = dir_.path() / "no pictures"; }, ErrorToStr(0x15)},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    SourceSpec spec;
-    k.spec(spec);
-    const Converted c = Run(spec, k.settings);
+    SourceRows sourceRows;
+    k.sourceRows(sourceRows);
+    const Converted c = Run(sourceRows, k.settings);
     EXPECT_EQ(c.error, k.message);
     EXPECT_FALSE(c.written);
     EXPECT_EQ(FileBytes(archive()), "an older archive");
@@ -704,7 +706,7 @@ TEST_F(Conversion, LibraryStatusesCarryTheirMessage) {
 
 TEST_F(Conversion, ATargetFolderGetsItsDelimiterOnce) {
   for (const std::string& folder : {target().string(), target().string() + "/"}) {
-    const Converted c = Run(SourceSpec{}, [&](conv::RunSettings& s) { s.targetFolder = folder; });
+    const Converted c = Run(SourceRows{}, [&](conv::RunSettings& s) { s.targetFolder = folder; });
     ASSERT_EQ(c.recorder.messages.size(), 1u);
     EXPECT_EQ(c.recorder.messages[0].text, ConvertedMessage(target()));
     EXPECT_EQ(c.result.archive, archive());

@@ -63,15 +63,15 @@ protected:
   }
   // A database whose System names the datum of key gps.
   fs::path Database(int64_t gps, const char* name = "gps.mdb") {
-    SourceSpec spec;
-    spec.datums.push_back({I(2), S("European 1950"), I(2), -87.0, -98.0, -121.0});
-    spec.datums.push_back({I(3), S("Harbour grid"), I(2), -87.5, 98.25, -121.0});
-    spec.ellipsoids.push_back({I(2), 6378388.0, 6356911.946});
-    spec.system = {{I(gps)}};
-    spec.waypoints = {{I(1), I(0), S("Harlingen"), 53.17, 5.41, I(0), I(0)}};
-    spec.tracks = {{I(1), S("Out")}};
-    spec.trackData = {{I(1), 40000.0, 53.0, 5.0}, {I(1), 40000.01, 53.01, 5.0}};
-    return WriteSource(dir_.path() / name, spec);
+    SourceRows sourceRows;
+    sourceRows.datums.push_back({I(2), S("European 1950"), I(2), -87.0, -98.0, -121.0});
+    sourceRows.datums.push_back({I(3), S("Harbour grid"), I(2), -87.5, 98.25, -121.0});
+    sourceRows.ellipsoids.push_back({I(2), 6378388.0, 6356911.946});
+    sourceRows.system = {{I(gps)}};
+    sourceRows.waypoints = {{I(1), I(0), S("Harlingen"), 53.17, 5.41, I(0), I(0)}};
+    sourceRows.tracks = {{I(1), S("Out")}};
+    sourceRows.trackData = {{I(1), 40000.0, 53.0, 5.0}, {I(1), 40000.01, 53.01, 5.0}};
+    return WriteSource(dir_.path() / name, sourceRows);
   }
   int EntryOf(const conv::WizardModel& m, const char* code) const {
     return conv::FindDatumEntryByCode(m.datumList(), code);
@@ -249,9 +249,9 @@ TEST_F(Wizard, ADatabaseThatCannotBeReadLeavesPageFourWithClose) {
 }
 
 TEST_F(Wizard, AFailingRunEscapesWithTheFormDisabled) {
-  SourceSpec spec;
-  spec.waypoints = {{I(1), I(0), S("Broken"), kNull, 5.0, I(1), I(0)}};
-  auto m = Make(WriteSource(dir_.path() / "gps.mdb", spec));
+  SourceRows sourceRows;
+  sourceRows.waypoints = {{I(1), I(0), S("Broken"), kNull, 5.0, I(1), I(0)}};
+  auto m = Make(WriteSource(dir_.path() / "gps.mdb", sourceRows));
   m->Start();
   m->SetTargetFolder(dir_.path().string());
   m->Next();
