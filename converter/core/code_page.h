@@ -7,16 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/utf8.h"
+
 namespace conv {
 
 constexpr int kDefaultCodePage = 1252;
 
-// The code point of the UTF-8 sequence at s[i], moving i past it; -1, moving
-// i by one byte, for a malformed sequence (an encoded surrogate, an overlong
-// form or a value beyond U+10FFFF included).
-int32_t NextUtf8CodePoint(std::string_view s, size_t& i);
-// Appends the UTF-8 of a code point (at most U+10FFFF) to out.
-void AppendUtf8(std::string& out, uint32_t codePoint);
+using vm::AppendUtf8;
+using vm::NextUtf8CodePoint;
 
 // True when codePage is a single-byte Windows code page we can write (1250 to
 // 1258, 874, and the DOS pages 437 and 850).

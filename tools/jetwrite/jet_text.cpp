@@ -1,33 +1,15 @@
 #include "jet_text.h"
 
+#include "core/utf8.h"
+
 namespace jetwrite {
 
 std::optional<std::u16string> Utf16FromUtf8(std::string_view s) {
   std::u16string out;
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    uint32_t cp;
-    size_t n;
-    if (b0 < 0x80) {
-      cp = b0, n = 1;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-      cp = b0 & 0x1F, n = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      cp = b0 & 0x0F, n = 3;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      cp = b0 & 0x07, n = 4;
-    } else {
-      return std::nullopt;
-    }
-    if (n > s.size() - i) return std::nullopt;
-    for (size_t k = 1; k < n; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-      return std::nullopt;
+  for (size_t i = 0; i < s.size();) {
+    const int32_t read = vm::NextUtf8CodePoint(s, i);
+    if (read < 0) return std::nullopt;
+    auto cp = static_cast<uint32_t>(read);
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -35,7 +17,6 @@ std::optional<std::u16string> Utf16FromUtf8(std::string_view s) {
     } else {
       out.push_back(static_cast<char16_t>(cp));
     }
-    i += n;
   }
   return out;
 }
