@@ -9,18 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "support/le_bytes.h"
+
 namespace exetest {
 
-using Bytes = std::vector<uint8_t>;
+using vmtest::Bytes;
+using vmtest::Put16;
+using vmtest::Put32;
 
-inline void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 inline void Set32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }

@@ -7,19 +7,11 @@
 #include <functional>
 #include <vector>
 
+#include "support/le_bytes.h"
+
 namespace vmtest {
 
-using Bytes = std::vector<uint8_t>;
 using Bgra = std::array<uint8_t, 4>;
-
-inline void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 
 struct Dib {
   uint32_t width, height, bits;
